@@ -1,0 +1,17 @@
+// Source format detection by signature bytes.
+#pragma once
+
+class CFile;
+
+// Values 1-4 are the imaging kit's format types and must never be renumbered.
+enum SourceKind : int {
+    Unknown = 0,
+    Bmp24 = 1,
+    Gif = 2,
+    JpegJfif = 3,
+    Png = 4,
+};
+
+// Classifies an open, readable, seekable file positioned at its start. Leaves the position
+// wherever the last rule left it; the caller closes the file. File-layer errors propagate.
+SourceKind DetectSourceKind(CFile& file);

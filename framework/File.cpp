@@ -1,0 +1,410 @@
+// CFile on Win32 handles (share mode 0) or POSIX descriptors (no sharing inside the process).
+#include "File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#endif
+
+const char* DescribeFileCause(CFileException::Cause cause)
+{
+    switch (cause) {
+    case CFileException::none: return "no error";
+    case CFileException::fileNotFound: return "the file was not found";
+    case CFileException::badPath: return "the path is not valid";
+    case CFileException::tooManyOpenFiles: return "too many files are open";
+    case CFileException::accessDenied: return "access was denied";
+    case CFileException::invalidFile: return "the file handle is not valid";
+    case CFileException::directoryFull: return "the directory is full";
+    case CFileException::badSeek: return "the position is outside the file";
+    case CFileException::hardIO: return "a hardware error occurred";
+    case CFileException::sharingViolation: return "the file is in use";
+    case CFileException::diskFull: return "the disk is full";
+    case CFileException::endOfFile: return "the end of the file was reached";
+    case CFileException::genericException: break;
+    }
+    return "an unspecified error occurred";
+}
+
+CFileException::CFileException(Cause cause, const CString& fileName, long osError)
+    : m_cause(cause), m_strFileName(fileName), m_lOsError(osError)
+{
+    m_message = GetErrorMessage();
+}
+
+CString CFileException::GetErrorMessage() const
+{
+    CString text = "An error occurred while accessing ";
+    text += m_strFileName.IsEmpty() ? CString("an unnamed file") : "\"" + m_strFileName + "\"";
+    text += ": ";
+    text += DescribeFileCause(m_cause);
+    text += ".";
+    return text;
+}
+
+CFile::~CFile()
+{
+    ReleaseHandle();
+}
+
+void CFile::Throw(CFileException::Cause cause, long osError) const
+{
+    throw CFileException(cause, m_strFileName, osError);
+}
+
+void CFile::Close()
+{
+    ReleaseHandle();
+}
+
+#ifdef _WIN32
+
+namespace {
+CFileException::Cause CauseOf(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return CFileException::fileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return CFileException::badPath;
+    case ERROR_TOO_MANY_OPEN_FILES: return CFileException::tooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return CFileException::accessDenied;
+    case ERROR_INVALID_HANDLE: return CFileException::invalidFile;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK_ON_DEVICE: return CFileException::badSeek;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return CFileException::sharingViolation;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL: return CFileException::diskFull;
+    case ERROR_HANDLE_EOF: return CFileException::endOfFile;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT: return CFileException::hardIO;
+    default: return CFileException::genericException;
+    }
+}
+} // namespace
+
+bool CFile::Open(const char* fileName, unsigned openFlags)
+{
+    Close();
+    DWORD access = GENERIC_READ;
+    if (openFlags & modeReadWrite)
+        access = GENERIC_READ | GENERIC_WRITE;
+    else if (openFlags & modeWrite)
+        access = GENERIC_WRITE;
+    DWORD disposition = (openFlags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
+    HANDLE handle = CreateFileA(fileName ? fileName : "", access, 0 /* no sharing */, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    m_hFile = handle;
+    m_strFileName = fileName;
+    return true;
+}
+
+bool CFile::IsOpen() const
+{
+    return m_hFile != nullptr;
+}
+
+void CFile::ReleaseHandle()
+{
+    if (m_hFile) {
+        CloseHandle(static_cast<HANDLE>(m_hFile));
+        m_hFile = nullptr;
+    }
+}
+
+unsigned CFile::Read(void* buffer, unsigned count)
+{
+    if (!m_hFile)
+        Throw(CFileException::invalidFile, 0);
+    DWORD delivered = 0;
+    if (!ReadFile(static_cast<HANDLE>(m_hFile), buffer, count, &delivered, nullptr)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF)
+            return 0;
+        Throw(CauseOf(error), static_cast<long>(error));
+    }
+    return delivered;
+}
+
+void CFile::Write(const void* buffer, unsigned count)
+{
+    if (!m_hFile)
+        Throw(CFileException::invalidFile, 0);
+    DWORD written = 0;
+    if (!WriteFile(static_cast<HANDLE>(m_hFile), buffer, count, &written, nullptr)) {
+        DWORD error = GetLastError();
+        Throw(CauseOf(error), static_cast<long>(error));
+    }
+    if (written != count)
+        Throw(CFileException::diskFull, 0);
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
+{
+    if (!m_hFile)
+        Throw(CFileException::invalidFile, 0);
+    DWORD method = from == end ? FILE_END : from == current ? FILE_CURRENT : FILE_BEGIN;
+    LARGE_INTEGER distance;
+    distance.QuadPart = offset;
+    LARGE_INTEGER position;
+    if (!SetFilePointerEx(static_cast<HANDLE>(m_hFile), distance, &position, method)) {
+        DWORD error = GetLastError();
+        Throw(error == ERROR_NEGATIVE_SEEK ? CFileException::badSeek : CauseOf(error), static_cast<long>(error));
+    }
+    return static_cast<std::uint64_t>(position.QuadPart);
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    if (!m_hFile)
+        Throw(CFileException::invalidFile, 0);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(static_cast<HANDLE>(m_hFile), &size)) {
+        DWORD error = GetLastError();
+        Throw(CauseOf(error), static_cast<long>(error));
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+#else // POSIX
+
+namespace {
+CFileException::Cause CauseOf(int error)
+{
+    switch (error) {
+    case ENOENT: return CFileException::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG: return CFileException::badPath;
+    case EMFILE:
+    case ENFILE: return CFileException::tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS: return CFileException::accessDenied;
+    case EBADF: return CFileException::invalidFile;
+    case EINVAL:
+    case ESPIPE: return CFileException::badSeek;
+    case EIO: return CFileException::hardIO;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return CFileException::diskFull;
+    default: return CFileException::genericException;
+    }
+}
+
+// Files held by open CFile objects, by device and inode: the POSIX stand-in for share mode 0.
+class OpenFiles {
+public:
+    bool Claim(dev_t device, ino_t inode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held.insert({device, inode}).second;
+    }
+    void Release(dev_t device, ino_t inode)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.erase({device, inode});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::set<std::pair<dev_t, ino_t>> m_held;
+};
+
+OpenFiles& HeldFiles()
+{
+    static OpenFiles files;
+    return files;
+}
+
+struct stat StatOf(int fd)
+{
+    struct stat info {};
+    fstat(fd, &info);
+    return info;
+}
+} // namespace
+
+bool CFile::Open(const char* fileName, unsigned openFlags)
+{
+    Close();
+    int flags = O_RDONLY;
+    if (openFlags & modeReadWrite)
+        flags = O_RDWR;
+    else if (openFlags & modeWrite)
+        flags = O_WRONLY;
+    if (openFlags & modeCreate)
+        flags |= O_CREAT; // truncated below, once the file is known not to be held
+    flags |= O_CLOEXEC;
+
+    int fd;
+    do
+        fd = ::open(fileName ? fileName : "", flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || !HeldFiles().Claim(info.st_dev, info.st_ino)) {
+        ::close(fd);
+        return false;
+    }
+    if ((openFlags & modeCreate) && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+        HeldFiles().Release(info.st_dev, info.st_ino);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_strFileName = fileName;
+    return true;
+}
+
+bool CFile::IsOpen() const
+{
+    return m_fd >= 0;
+}
+
+void CFile::ReleaseHandle()
+{
+    if (m_fd >= 0) {
+        struct stat info = StatOf(m_fd);
+        HeldFiles().Release(info.st_dev, info.st_ino);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+unsigned CFile::Read(void* buffer, unsigned count)
+{
+    if (m_fd < 0)
+        Throw(CFileException::invalidFile, 0);
+    auto* out = static_cast<char*>(buffer);
+    unsigned delivered = 0;
+    while (delivered < count) {
+        ssize_t n = ::read(m_fd, out + delivered, count - delivered);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Throw(CauseOf(errno), errno);
+        }
+        if (n == 0)
+            break;
+        delivered += static_cast<unsigned>(n);
+    }
+    return delivered;
+}
+
+void CFile::Write(const void* buffer, unsigned count)
+{
+    if (m_fd < 0)
+        Throw(CFileException::invalidFile, 0);
+    const auto* in = static_cast<const char*>(buffer);
+    unsigned written = 0;
+    while (written < count) {
+        ssize_t n = ::write(m_fd, in + written, count - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Throw(CauseOf(errno), errno);
+        }
+        written += static_cast<unsigned>(n);
+    }
+}
+
+std::uint64_t CFile::Seek(std::int64_t offset, unsigned from)
+{
+    if (m_fd < 0)
+        Throw(CFileException::invalidFile, 0);
+    int whence = from == end ? SEEK_END : from == current ? SEEK_CUR : SEEK_SET;
+    off_t position = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (position < 0)
+        Throw(errno == EINVAL ? CFileException::badSeek : CauseOf(errno), errno);
+    return static_cast<std::uint64_t>(position);
+}
+
+std::uint64_t CFile::GetLength() const
+{
+    if (m_fd < 0)
+        Throw(CFileException::invalidFile, 0);
+    struct stat info {};
+    if (fstat(m_fd, &info) != 0)
+        Throw(CauseOf(errno), errno);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+#endif
+
+CMemFile::CMemFile(std::vector<std::uint8_t> contents) : m_data(std::move(contents)), m_open(true)
+{
+}
+
+bool CMemFile::Open(const char* fileName, unsigned openFlags)
+{
+    m_strFileName = fileName;
+    if (openFlags & modeCreate)
+        m_data.clear();
+    m_position = 0;
+    m_open = true;
+    return true;
+}
+
+unsigned CMemFile::Read(void* buffer, unsigned count)
+{
+    if (!m_open)
+        Throw(CFileException::invalidFile, 0);
+    std::size_t available = m_position < m_data.size() ? m_data.size() - m_position : 0;
+    auto n = static_cast<unsigned>(std::min<std::size_t>(count, available));
+    if (n)
+        std::memcpy(buffer, m_data.data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+void CMemFile::Write(const void* buffer, unsigned count)
+{
+    if (!m_open)
+        Throw(CFileException::invalidFile, 0);
+    if (m_position + count > m_data.size())
+        m_data.resize(m_position + count);
+    if (count)
+        std::memcpy(m_data.data() + m_position, buffer, count);
+    m_position += count;
+}
+
+std::uint64_t CMemFile::Seek(std::int64_t offset, unsigned from)
+{
+    if (!m_open)
+        Throw(CFileException::invalidFile, 0);
+    std::int64_t base = from == end ? static_cast<std::int64_t>(m_data.size())
+                      : from == current ? static_cast<std::int64_t>(m_position) : 0;
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset))
+        Throw(CFileException::badSeek, 0);
+    m_position = static_cast<std::size_t>(base + offset);
+    return m_position;
+}
+
+std::uint64_t CMemFile::GetLength() const
+{
+    return m_data.size();
+}
+
+void CMemFile::Close()
+{
+    m_open = false;
+}

@@ -1,0 +1,111 @@
+// CFile: unbuffered binary files opened without sharing; CMemFile: the same interface over memory.
+// Open returns false on failure; read, write and seek errors throw CFileException.
+#pragma once
+
+#include "String.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+class CFileException : public std::exception {
+public:
+    enum Cause {
+        none,
+        genericException,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        diskFull,
+        endOfFile,
+    };
+
+    CFileException(Cause cause, const CString& fileName, long osError = 0);
+
+    // "<cause> (<file name>)", for a person to read.
+    CString GetErrorMessage() const;
+    const char* what() const noexcept override { return m_message.GetString(); }
+
+    Cause m_cause;
+    CString m_strFileName;
+    long m_lOsError;
+
+private:
+    CString m_message;
+};
+
+// Words of the cause, such as "the disk is full"; never empty.
+const char* DescribeFileCause(CFileException::Cause cause);
+
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000, // create, or truncate an existing file to zero length
+    };
+    enum SeekPosition : unsigned { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // Opens without sharing: fails while another CFile (or, on Windows, any handle) holds the file.
+    // A directory never opens.
+    virtual bool Open(const char* fileName, unsigned openFlags);
+    // Reads up to count bytes; returns how many were delivered, 0 at the end of the file.
+    virtual unsigned Read(void* buffer, unsigned count);
+    virtual void Write(const void* buffer, unsigned count);
+    // Returns the new position from the start.
+    virtual std::uint64_t Seek(std::int64_t offset, unsigned from);
+    virtual std::uint64_t GetLength() const;
+    virtual void Close();
+    virtual bool IsOpen() const;
+
+    const CString& GetFilePath() const { return m_strFileName; }
+
+protected:
+    [[noreturn]] void Throw(CFileException::Cause cause, long osError) const;
+
+    CString m_strFileName;
+
+private:
+    void ReleaseHandle();
+
+#ifdef _WIN32
+    void* m_hFile = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
+
+// A file held in memory: the temporary bitmap of runs that must leave nothing on disk.
+class CMemFile : public CFile {
+public:
+    CMemFile() = default;
+    explicit CMemFile(std::vector<std::uint8_t> contents);
+
+    bool Open(const char* fileName, unsigned openFlags) override;
+    unsigned Read(void* buffer, unsigned count) override;
+    void Write(const void* buffer, unsigned count) override;
+    std::uint64_t Seek(std::int64_t offset, unsigned from) override;
+    std::uint64_t GetLength() const override;
+    void Close() override;
+    bool IsOpen() const override { return m_open; }
+
+    const std::vector<std::uint8_t>& Contents() const { return m_data; }
+
+private:
+    std::vector<std::uint8_t> m_data;
+    std::size_t m_position = 0;
+    bool m_open = false;
+};

@@ -1,0 +1,3 @@
+// placeholder until the decoder lands
+#include "Decoders.h"
+ImageError DecodePng(std::FILE*, ImageBuffer&) { return ImageError::NotThisFormat; }
