@@ -1,0 +1,213 @@
+// Test images, the scratch folder, whole-file helpers and the 24-bit bitmap writer and reader.
+#include "Fixtures.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+namespace fixtures {
+
+RgbImage::RgbImage(std::uint32_t w, std::uint32_t h, Rgb fill) : width(w), height(h)
+{
+    rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        rgb[i] = fill.r;
+        rgb[i + 1] = fill.g;
+        rgb[i + 2] = fill.b;
+    }
+}
+
+Rgb RgbImage::At(std::uint32_t x, std::uint32_t y) const
+{
+    const std::uint8_t* p = &rgb.at((static_cast<std::size_t>(y) * width + x) * 3);
+    return {p[0], p[1], p[2]};
+}
+
+void RgbImage::Set(std::uint32_t x, std::uint32_t y, Rgb colour)
+{
+    std::uint8_t* p = &rgb.at((static_cast<std::size_t>(y) * width + x) * 3);
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+}
+
+RgbImage Gradient(std::uint32_t width, std::uint32_t height)
+{
+    RgbImage image(width, height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            auto r = static_cast<std::uint8_t>(width > 1 ? x * 255u / (width - 1) : 0);
+            auto g = static_cast<std::uint8_t>(height > 1 ? y * 255u / (height - 1) : 0);
+            image.Set(x, y, {r, g, static_cast<std::uint8_t>((r + g) / 2)});
+        }
+    return image;
+}
+
+RgbImage DistinctColours(std::uint32_t width, std::uint32_t height)
+{
+    RgbImage image(width, height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            // An odd multiplier permutes the 24-bit values, so neighbours differ in every channel.
+            std::uint32_t i = y * width + x;
+            std::uint32_t v = (i * 0x9E3779u + 0x3C6EF3u) & 0xFFFFFFu;
+            image.Set(x, y, {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                             static_cast<std::uint8_t>(v)});
+        }
+    return image;
+}
+
+RgbImage Blocks(std::uint32_t width, std::uint32_t height, std::uint32_t blockSize)
+{
+    static const Rgb kColours[16] = {
+        {255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 255, 0},  {0, 255, 255}, {255, 0, 255},
+        {255, 255, 255}, {0, 0, 0},   {128, 128, 128}, {200, 100, 50}, {50, 100, 200}, {100, 200, 50},
+        {64, 32, 16},  {240, 200, 160}, {16, 96, 48},  {160, 48, 112},
+    };
+    if (blockSize == 0)
+        blockSize = 1;
+    RgbImage image(width, height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            image.Set(x, y, kColours[(x / blockSize + 5 * (y / blockSize)) % 16]);
+    return image;
+}
+
+TempDir::TempDir()
+{
+    std::random_device seed;
+    std::mt19937_64 random(static_cast<std::uint64_t>(seed()) << 32 ^ seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "pelmorin-test-%016llx", static_cast<unsigned long long>(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(base / name, error)) {
+            m_path = base / name;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder under " + base.string());
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const
+{
+    return (m_path / name).string();
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+namespace {
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
+{
+    out[at] = static_cast<std::uint8_t>(value);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
+{
+    Put16(out, at, value & 0xFFFF);
+    Put16(out, at + 2, value >> 16);
+}
+
+std::uint32_t Get16(const std::vector<std::uint8_t>& in, std::size_t at)
+{
+    return in[at] | in[at + 1] << 8;
+}
+
+std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at)
+{
+    return Get16(in, at) | Get16(in, at + 2) << 16;
+}
+
+std::size_t Stride24(std::uint32_t width)
+{
+    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+} // namespace
+
+std::vector<std::uint8_t> EncodeBmp24(const RgbImage& image, bool topDown)
+{
+    const std::size_t stride = Stride24(image.width);
+    const std::size_t imageSize = stride * image.height;
+    std::vector<std::uint8_t> out(54 + imageSize, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+    Put32(out, 10, 54);
+    Put32(out, 14, 40);
+    Put32(out, 18, image.width);
+    auto height = static_cast<std::int32_t>(image.height);
+    Put32(out, 22, static_cast<std::uint32_t>(topDown ? -height : height));
+    Put16(out, 26, 1);
+    Put16(out, 28, 24);
+    Put32(out, 34, static_cast<std::uint32_t>(imageSize));
+    Put32(out, 38, 2835); // 72 dpi
+    Put32(out, 42, 2835);
+    for (std::uint32_t row = 0; row < image.height; ++row) {
+        std::uint32_t y = topDown ? row : image.height - 1 - row;
+        std::uint8_t* dst = out.data() + 54 + row * stride;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            Rgb c = image.At(x, y);
+            dst[x * 3] = c.b;
+            dst[x * 3 + 1] = c.g;
+            dst[x * 3 + 2] = c.r;
+        }
+    }
+    return out;
+}
+
+bool WriteBmp24(const std::string& path, const RgbImage& image, bool topDown)
+{
+    return WriteBytes(path, EncodeBmp24(image, topDown));
+}
+
+bool ReadBmp24(const std::string& path, RgbImage& image)
+{
+    std::vector<std::uint8_t> in = ReadBytes(path);
+    if (in.size() < 54 || in[0] != 'B' || in[1] != 'M' || Get16(in, 28) != 24 || Get32(in, 30) != 0)
+        return false;
+    auto width = static_cast<std::int32_t>(Get32(in, 18));
+    auto height = static_cast<std::int32_t>(Get32(in, 22));
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return false;
+    bool topDown = height < 0;
+    auto rows = static_cast<std::uint32_t>(topDown ? -height : height);
+    const std::size_t stride = Stride24(static_cast<std::uint32_t>(width));
+    const std::size_t offset = Get32(in, 10);
+    if (offset > in.size() || (in.size() - offset) / stride < rows)
+        return false;
+    image = RgbImage(static_cast<std::uint32_t>(width), rows);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        std::uint32_t y = topDown ? row : rows - 1 - row;
+        const std::uint8_t* src = in.data() + offset + row * stride;
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            image.Set(x, y, {src[x * 3 + 2], src[x * 3 + 1], src[x * 3]});
+    }
+    return true;
+}
+
+} // namespace fixtures
