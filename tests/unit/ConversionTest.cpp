@@ -1,0 +1,258 @@
+// The conversion command end to end: every outcome and its message, the temporary bitmap's life,
+// and the exact target bytes for each kind of source.
+#include "convert/Conversion.h"
+#include "framework/File.h"
+#include "imaging/Image.h"
+
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Readable names in failure messages.
+void PrintTo(Outcome outcome, std::ostream* out)
+{
+    *out << OutcomeMessage(outcome).GetString();
+}
+
+namespace {
+using namespace fixtures;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+// The target worked out from the pixels a person sees: bottom row first, left to right.
+Bytes ExpectedTarget(const RgbImage& image, PixelFormat format)
+{
+    Bytes bytes;
+    for (std::uint32_t row = image.height; row-- > 0;)
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            Rgb p = image.At(x, row);
+            std::uint32_t word = format == PixelFormat::Rgb565 ? Pack16(p.r, p.g, p.b) : Pack18(p.r, p.g, p.b);
+            for (std::size_t k = 0; k < WordSize(format); ++k)
+                bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
+        }
+    return bytes;
+}
+
+// A scratch start directory with a source, a target and the temporary bitmap's place.
+struct Scene {
+    TempDir dir;
+    std::string source = dir.File("source.img");
+    std::string target = dir.File("target.bmp");
+    std::string temporary = dir.File(kTemporaryBitmapName);
+
+    Outcome Convert(PixelFormat format = PixelFormat::Rgb565)
+    {
+        return ConvertWithTemporaryFile(source.c_str(), temporary.c_str(), WriterFor(format, target.c_str()));
+    }
+    bool TemporaryExists() const { return fs::exists(temporary); }
+    bool TargetExists() const { return fs::exists(target); }
+};
+
+TEST(OutcomeMessage, EveryTextAndIcon)
+{
+    struct Row {
+        Outcome outcome;
+        const char* text;
+        bool warning;
+    };
+    const Row rows[] = {
+        {Outcome::Success, "Whole process finished successfully.", false},
+        {Outcome::FileOpenError, "File open error!", true},
+        {Outcome::UnknownFormat, "Unknown format.", true},
+        {Outcome::DecodeFailed, "Unable to decode source image!", true},
+        {Outcome::TemporaryFileFailed, "Unable to create temporary file!", true},
+        {Outcome::WrongDimensions, "Wrong dimensions (not 32x120).", true},
+        {Outcome::TargetNotCreated, "Unable to create target file!", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(OutcomeMessage(row.outcome), row.text);
+        EXPECT_EQ(IsWarning(row.outcome), row.warning) << row.text;
+    }
+    EXPECT_EQ(OutcomeMessage(Outcome::WrongDimensions, Geometry{240, 64}), "Wrong dimensions (not 64x240).");
+}
+
+struct SourceCase {
+    const char* name;
+    std::function<bool(const std::string&, const RgbImage&)> write;
+    bool lossless;
+};
+
+const SourceCase kSources[] = {
+    {"Bmp24BottomUp", [](const std::string& p, const RgbImage& i) { return WriteBmp24(p, i); }, true},
+    {"Bmp24TopDown", [](const std::string& p, const RgbImage& i) { return WriteBmp24(p, i, true); }, true},
+    {"PngRgb", [](const std::string& p, const RgbImage& i) { return WritePng(p, i); }, true},
+    {"Gif", [](const std::string& p, const RgbImage& i) { return WriteGif(p, i); }, true},
+    {"Jpeg", [](const std::string& p, const RgbImage& i) { return WriteJpeg(p, i, 90); }, false},
+};
+
+TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
+{
+    const RgbImage distinct = DistinctColours(120, 32);
+    const RgbImage blocks = Blocks(120, 32); // few colours, as GIF needs
+    for (const SourceCase& source : kSources)
+        for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
+            SCOPED_TRACE(std::string(source.name) + (format == PixelFormat::Rgb565 ? " 16" : " 18"));
+            Scene scene;
+            const RgbImage& image = std::string(source.name) == "Gif" ? blocks : distinct;
+            ASSERT_TRUE(source.write(scene.source, image));
+
+            ASSERT_EQ(scene.Convert(format), Outcome::Success);
+            EXPECT_FALSE(scene.TemporaryExists());
+            Bytes target = ReadBytes(scene.target);
+            ASSERT_EQ(target.size(), format == PixelFormat::Rgb565 ? 7680u : 15360u);
+            if (source.lossless) {
+                EXPECT_EQ(target, ExpectedTarget(image, format));
+            } else {
+                // Lossy: the target must still be exactly the packing of what the kit decoded.
+                CxImage decoded;
+                ASSERT_TRUE(decoded.Load(scene.source.c_str(), CXIMAGE_FORMAT_JPG));
+                Bytes block(decoded.Pixels().Bits());
+                Bytes packed(120 * 32 * WordSize(format));
+                PackPixels(format, block.data(), 120 * 32, packed.data());
+                EXPECT_EQ(target, packed);
+            }
+        }
+}
+
+TEST(Convert, FirstWordIsTheBottomLeftPixelAndThe121stStartsTheNextRowUp)
+{
+    Scene scene;
+    RgbImage image(120, 32, Rgb{10, 20, 30});
+    image.Set(0, 31, Rgb{255, 0, 0});   // bottom left
+    image.Set(0, 30, Rgb{0, 0, 255});   // leftmost of the second row from the bottom
+    image.Set(119, 0, Rgb{0, 255, 0});  // top right: the last word
+    ASSERT_TRUE(WriteBmp24(scene.source, image));
+    ASSERT_EQ(scene.Convert(), Outcome::Success);
+    Bytes target = ReadBytes(scene.target);
+    ASSERT_EQ(target.size(), 7680u);
+    auto word = [&](std::size_t i) { return target[2 * i] | target[2 * i + 1] << 8; };
+    EXPECT_EQ(word(0), 0xF820);
+    EXPECT_EQ(word(120), 0x003F);
+    EXPECT_EQ(word(3839), 0x07E0);
+}
+
+TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
+{
+    const Bytes oldTarget(321, 0x42);
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> prepare;
+        Outcome expected;
+        bool temporaryLeft;
+    };
+    const Case cases[] = {
+        {"MissingSource", [](Scene&) {}, Outcome::FileOpenError, false},
+        {"EmptySourcePath", [](Scene& s) { s.source.clear(); }, Outcome::FileOpenError, false},
+        {"SourceIsADirectory", [](Scene& s) { s.source = s.dir.Path().string(); }, Outcome::FileOpenError, false},
+        {"Exif", [](Scene& s) { WriteBytes(s.source, Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}); },
+         Outcome::UnknownFormat, false},
+        {"EightBitBmp", [](Scene& s) {
+             Bytes bmp = EncodeBmp24(Gradient(120, 32));
+             bmp[28] = 8;
+             WriteBytes(s.source, bmp);
+         }, Outcome::UnknownFormat, false},
+        {"DamagedBmp", [](Scene& s) {
+             Bytes bmp = EncodeBmp24(Gradient(120, 32));
+             bmp.resize(1000);
+             WriteBytes(s.source, bmp);
+         }, Outcome::DecodeFailed, false},
+        {"CompressedBmp", [](Scene& s) {
+             Bytes bmp = EncodeBmp24(Gradient(120, 32));
+             bmp[30] = 1; // RLE8 declared on a 24-bit bitmap
+             WriteBytes(s.source, bmp);
+         }, Outcome::DecodeFailed, false},
+        {"Portrait", [](Scene& s) { WriteBmp24(s.source, Gradient(32, 120)); }, Outcome::WrongDimensions, true},
+        {"TwiceTheSize", [](Scene& s) { WritePng(s.source, Gradient(240, 64)); }, Outcome::WrongDimensions, true},
+        {"OverTheKitsLimit", [](Scene& s) {
+             Bytes bmp = EncodeBmp24(Gradient(120, 32));
+             bmp[18] = bmp[19] = bmp[22] = bmp[23] = 0xFF; // 65535 x 65535
+             WriteBytes(s.source, bmp);
+         }, Outcome::WrongDimensions, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        WriteBytes(scene.target, oldTarget);
+        c.prepare(scene);
+        EXPECT_EQ(scene.Convert(), c.expected);
+        EXPECT_EQ(scene.TemporaryExists(), c.temporaryLeft);
+        EXPECT_EQ(ReadBytes(scene.target), oldTarget);
+        RgbImage left;
+        if (c.temporaryLeft) { // the refused image, as the kit wrote it
+            EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
+        }
+    }
+}
+
+TEST(Convert, AStaleTemporaryBitmapIsNeverRead)
+{
+    Scene scene;
+    ASSERT_TRUE(WriteBmp24(scene.temporary, Gradient(120, 32))); // left by an earlier run
+    const Bytes stale = ReadBytes(scene.temporary);
+    Bytes damaged = EncodeBmp24(Gradient(120, 32));
+    damaged.resize(200);
+    WriteBytes(scene.source, damaged);
+
+    EXPECT_EQ(scene.Convert(), Outcome::DecodeFailed);
+    EXPECT_FALSE(scene.TargetExists());
+    EXPECT_EQ(ReadBytes(scene.temporary), stale);
+}
+
+TEST(Convert, UncreatableTargetsRefuseAndStillDeleteTheTemporaryBitmap)
+{
+    const std::function<std::string(Scene&)> targets[] = {
+        [](Scene&) { return std::string(); },
+        [](Scene& s) { return s.dir.File("missing-dir/out.bmp"); },
+        [](Scene& s) { return s.temporary; }, // held open while the writer runs
+    };
+    for (const auto& target : targets)
+        for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
+            Scene scene;
+            scene.target = target(scene);
+            SCOPED_TRACE("target '" + scene.target + "'");
+            ASSERT_TRUE(WriteBmp24(scene.source, Gradient(120, 32)));
+            EXPECT_EQ(scene.Convert(format), Outcome::TargetNotCreated);
+            EXPECT_FALSE(scene.TemporaryExists());
+        }
+}
+
+TEST(Convert, AnUnwritableTemporaryBitmapIsReportedAndNothingIsWritten)
+{
+    Scene scene;
+    ASSERT_TRUE(WriteBmp24(scene.source, Gradient(120, 32)));
+    scene.temporary = scene.dir.File("missing-dir/temporary.bmp");
+    EXPECT_EQ(scene.Convert(), Outcome::TemporaryFileFailed);
+    EXPECT_FALSE(scene.TargetExists());
+}
+
+TEST(Convert, SourceAndTargetMayBeTheSameFile)
+{
+    Scene scene;
+    const RgbImage image = DistinctColours(120, 32);
+    ASSERT_TRUE(WritePng(scene.source, image));
+    scene.target = scene.source;
+    ASSERT_EQ(scene.Convert(), Outcome::Success);
+    EXPECT_EQ(ReadBytes(scene.source), ExpectedTarget(image, PixelFormat::Rgb565));
+}
+
+TEST(Convert, InMemoryGivesTheSameBytesAndLeavesNoTemporaryFile)
+{
+    Scene scene;
+    const RgbImage image = DistinctColours(120, 32);
+    ASSERT_TRUE(WritePng(scene.source, image));
+    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
+        ASSERT_EQ(ConvertInMemory(scene.source.c_str(), WriterFor(format, scene.target.c_str())), Outcome::Success);
+        EXPECT_EQ(ReadBytes(scene.target), ExpectedTarget(image, format));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(scene.dir.Path()), fs::directory_iterator()), 2);
+
+    ASSERT_TRUE(WritePng(scene.source, Gradient(32, 120)));
+    EXPECT_EQ(ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str())),
+              Outcome::WrongDimensions);
+}
+} // namespace

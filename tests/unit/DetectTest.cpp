@@ -1,0 +1,134 @@
+// Signature detection over a table of leading bytes, including the near misses that must stay Unknown.
+#include "convert/SourceKind.h"
+#include "framework/File.h"
+
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+using namespace fixtures;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A bitmap file header and info header with the given bit count, then a few pixel bytes.
+Bytes BitmapHeader(std::uint16_t bitCount, std::size_t total = 54 + 6)
+{
+    Bytes bytes(total, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    bytes[14] = 40;
+    bytes[28] = static_cast<std::uint8_t>(bitCount);
+    bytes[29] = static_cast<std::uint8_t>(bitCount >> 8);
+    return bytes;
+}
+
+const Bytes kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+const Bytes kJpegApp0 = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10};
+const Bytes kJpegApp1 = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10};
+const Bytes kPadding(64, 0x00);
+
+struct DetectCase {
+    const char* name;
+    Bytes bytes;
+    SourceKind expected;
+    const char* fileName = "source.img";
+};
+
+void PrintTo(const DetectCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DetectSourceKindTest : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectSourceKindTest, ClassifiesByLeadingBytesOnly)
+{
+    const DetectCase& c = GetParam();
+    TempDir dir;
+    std::string path = dir.File(c.fileName);
+    WriteBytes(path, c.bytes);
+
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(DetectSourceKind(file), c.expected);
+}
+
+Bytes PngWithByteChanged(std::size_t index, std::uint8_t value)
+{
+    Bytes bytes = Concat({kPngSignature, kPadding});
+    bytes[index] = value;
+    return bytes;
+}
+
+Bytes PngAfterTextModeCopy()
+{
+    // 0D 0A turned into 0A: the signature loses a byte.
+    Bytes bytes = {0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A};
+    return Concat({bytes, kPadding});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signatures, DetectSourceKindTest,
+    ::testing::Values(
+        DetectCase{"Bmp24", BitmapHeader(24), Bmp24},
+        DetectCase{"Bmp24HeaderOnly", BitmapHeader(24, 54), Bmp24},
+        DetectCase{"Bmp8", BitmapHeader(8), Unknown},
+        DetectCase{"Bmp16", BitmapHeader(16), Unknown},
+        DetectCase{"Bmp32", BitmapHeader(32), Unknown},
+        DetectCase{"Bmp24BitCountHighByteSet", BitmapHeader(24 + 0x100), Unknown},
+        DetectCase{"Bmp24CutBeforeInfoHeader", BitmapHeader(24, 53), Unknown},
+        DetectCase{"JpegJfif", Concat({kJpegApp0, Text("JFIF"), kPadding}), JpegJfif},
+        DetectCase{"JpegExif", Concat({kJpegApp1, Text("Exif"), kPadding}), Unknown},
+        DetectCase{"JpegJfxx", Concat({kJpegApp0, Text("JFXX"), kPadding}), Unknown},
+        DetectCase{"JpegCutInsideJfif", Concat({kJpegApp0, Text("JFI")}), Unknown},
+        DetectCase{"Gif87a", Concat({Text("GIF87a"), kPadding}), Gif},
+        DetectCase{"Gif89a", Concat({Text("GIF89a"), kPadding}), Gif},
+        DetectCase{"Gif88a", Concat({Text("GIF88a"), kPadding}), Unknown},
+        DetectCase{"GifLowerCase", Concat({Text("GIF89A"), kPadding}), Unknown},
+        DetectCase{"GifExactlySixBytes", Text("GIF89a"), Gif},
+        DetectCase{"Png", Concat({kPngSignature, kPadding}), Png},
+        DetectCase{"PngExactlyEightBytes", kPngSignature, Png},
+        DetectCase{"PngFirstByteChanged", PngWithByteChanged(0, 0x88), Unknown},
+        DetectCase{"PngLastByteChanged", PngWithByteChanged(7, 0x0B), Unknown},
+        DetectCase{"PngTextModeCopy", PngAfterTextModeCopy(), Unknown},
+        DetectCase{"PngNamedBmp", Concat({kPngSignature, kPadding}), Png, "picture.bmp"},
+        DetectCase{"GifNamedPng", Concat({Text("GIF89a"), kPadding}), Gif, "picture.png"},
+        DetectCase{"Empty", Bytes{}, Unknown},
+        DetectCase{"OneByte", Bytes{'B'}, Unknown},
+        DetectCase{"Text", Text("hello, this is not an image at all, just some text\n"), Unknown},
+        DetectCase{"Tiff", Concat({Text("II*\0"), kPadding}), Unknown}),
+    [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
+
+// A JPEG whose APP0 is not JFIF falls through to the later rules rather than ending detection.
+TEST(DetectSourceKind, JpegWithoutJfifGoesOnToLaterRules)
+{
+    TempDir dir;
+    std::string path = dir.File("odd.jpg");
+    WriteBytes(path, Concat({kJpegApp0, Text("JFXX"), kPadding}));
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    EXPECT_EQ(DetectSourceKind(file), Unknown);
+    // Detection read past the JPEG test: the position is where the GIF rule left it.
+    EXPECT_EQ(file.Seek(0, CFile::current), 6u);
+}
+
+TEST(DetectSourceKind, WorksOverAMemoryFile)
+{
+    CMemFile file(Concat({Text("GIF87a"), kPadding}));
+    EXPECT_EQ(DetectSourceKind(file), Gif);
+}
+} // namespace
