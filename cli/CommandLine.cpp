@@ -1,0 +1,359 @@
+// Option table, help text and parsing of pelmorin-cli's arguments.
+#include "CommandLine.h"
+
+#include "convert/CArray.h"
+
+#include "imaging/ImageBuffer.h"
+
+#include <cstdlib>
+
+const char kUsage[] =
+    "Usage: pelmorin-cli [OPTIONS] SOURCE TARGET\n"
+    "       pelmorin-cli [OPTIONS] --out-dir DIR SOURCE...\n"
+    "       pelmorin-cli [OPTIONS] --preview FILE.png SOURCE [TARGET]\n";
+
+namespace {
+using Apply = bool (*)(CommandLine& line, const std::string& value, std::string& problem);
+
+struct Option {
+    const char* shortName; // nullptr when there is none
+    const char* longName;
+    const char* value;     // nullptr for an option without a value
+    const char* help;
+    const char* example;
+    Apply apply;
+};
+
+bool ParseNumber(const std::string& text, std::uint64_t limit, std::uint64_t& number)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    number = std::strtoull(text.c_str(), nullptr, 10);
+    return number > 0 && number <= limit;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseColour(std::string text, Colour& colour)
+{
+    if (!text.empty() && text[0] == '#')
+        text.erase(0, 1);
+    if (text.size() != 6)
+        return false;
+    std::uint8_t channel[3];
+    for (int i = 0; i < 3; ++i) {
+        const int high = HexDigit(text[2 * i]), low = HexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        channel[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    colour = {channel[0], channel[1], channel[2]};
+    return true;
+}
+
+bool ApplyFormat(CommandLine& line, const std::string& value, std::string& problem)
+{
+    if (value == "16")
+        line.options.format = PixelFormat::Rgb565;
+    else if (value == "18")
+        line.options.format = PixelFormat::Rgb666;
+    else {
+        problem = "format must be 16 or 18, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ApplySize(CommandLine& line, const std::string& value, std::string& problem)
+{
+    const std::size_t x = value.find_first_of("xX");
+    std::uint64_t width = 0, height = 0;
+    if (x == std::string::npos || !ParseNumber(value.substr(0, x), kMaxImagePixels, width)
+        || !ParseNumber(value.substr(x + 1), kMaxImagePixels, height)) {
+        problem = "size must be WIDTHxHEIGHT, such as 120x32, not '" + value + "'";
+        return false;
+    }
+    if (!ImageSizeAllowed(width, height)) {
+        problem = "size " + value + " is over the limit of " + std::to_string(kMaxImagePixels) + " pixels";
+        return false;
+    }
+    line.options.geometry = Geometry{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    return true;
+}
+
+const Option kOptions[] = {
+    {"-f", "--format", "16|18",
+     "16: 5-6-5 words of 2 bytes (the default); 18: 6-6-6 values in words of 4 bytes.",
+     "pelmorin-cli -f 18 logo.png logo.bmp", ApplyFormat},
+    {"-o", "--out-dir", "DIR",
+     "Convert every SOURCE into DIR (made if missing), in one run. Each target is named\n"
+     "after its source as the dialog's Save As names it: the extension after the last\n"
+     "dot of the file name becomes .bmp (.c with --c-array), .bmp is added when there is\n"
+     "none. A refused source is reported on its own line, SOURCE: MESSAGE, and the others\n"
+     "are still converted; the exit status is then 1. On a terminal a progress line shows.",
+     "pelmorin-cli --out-dir build/images icons/*.png",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value.empty()) {
+             problem = "--out-dir needs a folder";
+             return false;
+         }
+         line.outDir = value;
+         return true;
+     }},
+    {nullptr, "--size", "WxH",
+     "The size every source must have, width x height (default 120x32). Nothing is ever\n"
+     "scaled, cropped or rotated: another size is refused with \"Wrong dimensions (not HxW).\"",
+     "pelmorin-cli --size 160x128 splash.png splash.bmp", ApplySize},
+    {nullptr, "--big-endian", nullptr,
+     "Write each word high byte first, as displays fed over SPI commonly take it\n"
+     "(the default is low byte first).",
+     "pelmorin-cli --big-endian logo.png logo.bmp",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.byteOrder = ByteOrder::Big;
+         return true;
+     }},
+    {nullptr, "--c-array", nullptr,
+     "Write TARGET as C source instead: a const uint16_t (18: uint32_t) array of the words,\n"
+     "with NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT defined. With --big-endian the values\n"
+     "come byte-swapped, so that a little-endian controller holds them high byte first.",
+     "pelmorin-cli --c-array logo.png logo.c",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.targetKind = TargetKind::CArray;
+         return true;
+     }},
+    {nullptr, "--c-name", "NAME",
+     "The array's name (default: made from TARGET's file name, \"logo\" for logo.c).",
+     "pelmorin-cli --c-array --c-name splash_screen splash.png splash.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (!IsArrayName(value)) {
+             problem = "'" + value + "' cannot name a C array: use letters, digits and '_', not first a digit or '_', and no C keyword";
+             return false;
+         }
+         line.options.arrayName = value;
+         return true;
+     }},
+    {nullptr, "--dither", nullptr,
+     "Spread each pixel's rounding error over its neighbours (Floyd-Steinberg) toward the\n"
+     "colours the format shows, so gradients do not band. Colours the format shows exactly\n"
+     "are left as they are.",
+     "pelmorin-cli --dither sky.png sky.bmp",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.dither = true;
+         return true;
+     }},
+    {nullptr, "--background", "RRGGBB",
+     "Blend transparent pixels (PNG alpha, GIF transparency) over this colour, given in hex;\n"
+     "a fully transparent pixel takes exactly this colour. Without it transparency is ignored.",
+     "pelmorin-cli --background 000000 icon.png icon.bmp",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         Colour colour;
+         if (!ParseColour(value, colour)) {
+             problem = "background must be a colour RRGGBB in hex, such as ff8000, not '" + value + "'";
+             return false;
+         }
+         line.options.background = colour;
+         return true;
+     }},
+    {nullptr, "--preview", "FILE.png",
+     "Also write a PNG of what the display shows: each channel's level q expanded back to\n"
+     "8 bits as ceil(q x 255 / 31) for 5-bit and ceil(q x 255 / 63) for 6-bit channels (the\n"
+     "smallest value that packs to q again), each pixel enlarged (see --preview-scale).\n"
+     "TARGET may then be left out.",
+     "pelmorin-cli --preview logo-preview.png logo.png logo.bmp",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value.empty()) {
+             problem = "--preview needs a file name";
+             return false;
+         }
+         line.options.previewPath = value;
+         return true;
+     }},
+    {nullptr, "--preview-scale", "N",
+     "Enlarge the preview N times in each direction, nearest neighbour (1-64, default 4).",
+     "pelmorin-cli --preview logo-preview.png --preview-scale 8 logo.png",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         std::uint64_t scale = 0;
+         if (!ParseNumber(value, kMaxPreviewScale, scale)) {
+             problem = "preview scale must be a whole number from 1 to " + std::to_string(kMaxPreviewScale) + ", not '" + value + "'";
+             return false;
+         }
+         line.options.previewScale = static_cast<unsigned>(scale);
+         line.previewScaleGiven = true;
+         return true;
+     }},
+    {nullptr, "--from-raw", nullptr,
+     "SOURCE is a raw file made earlier, read in the --format, --size and byte order\n"
+     "given: look at it with --preview, or turn it into a C array.",
+     "pelmorin-cli --from-raw -f 18 --preview old.png old.bmp",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.fromRaw = true;
+         return true;
+     }},
+    {"-h", "--help", nullptr, "Show this help and exit.", "pelmorin-cli --help",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.action = CommandLine::Action::Help;
+         return true;
+     }},
+    {"-V", "--version", nullptr, "Show the version and exit.", "pelmorin-cli --version",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.action = CommandLine::Action::Version;
+         return true;
+     }},
+};
+
+const Option* FindOption(const std::string& name)
+{
+    for (const Option& option : kOptions)
+        if ((option.shortName && name == option.shortName) || name == option.longName)
+            return &option;
+    return nullptr;
+}
+
+// Combinations that cannot mean anything, and the paths each way of running takes.
+bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::string& problem)
+{
+    const PipelineOptions& options = line.options;
+    if (!options.arrayName.empty() && options.targetKind != TargetKind::CArray)
+        problem = "--c-name needs --c-array";
+    else if (line.previewScaleGiven && options.previewPath.empty())
+        problem = "--preview-scale needs --preview";
+    else if (options.fromRaw && (options.dither || options.background))
+        problem = "--dither and --background work on images, not with --from-raw";
+    else if (!options.previewPath.empty() && !PreviewSizeAllowed(options.geometry, options.previewScale))
+        problem = "the preview would be over " + std::to_string(kMaxImagePixels) + " pixels: choose a smaller --preview-scale";
+    else if (!line.outDir.empty()) {
+        if (!options.previewPath.empty())
+            problem = "--preview takes one source, not --out-dir";
+        else if (!options.arrayName.empty())
+            problem = "--c-name names one array, not a batch: with --out-dir names come from the sources";
+        else if (options.fromRaw)
+            problem = "--from-raw reads one raw file, not --out-dir";
+        else if (paths.empty())
+            problem = "SOURCE is needed";
+        else
+            line.sources = std::move(paths);
+    } else if (paths.size() == 2 || (paths.size() == 1 && !options.previewPath.empty())) {
+        line.sources.assign(1, paths[0]);
+        line.target = paths.size() == 2 ? paths[1] : std::string();
+    } else if (paths.size() < 2) {
+        problem = paths.empty() ? "SOURCE and TARGET are needed" : "TARGET is needed";
+    } else {
+        problem = "too many arguments (use --out-dir DIR for several sources)";
+    }
+    return problem.empty();
+}
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& problem)
+{
+    line = CommandLine();
+    problem.clear();
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+
+        // "--name=value", "--name value", "-xvalue" or "-x value".
+        std::string name = arg, value;
+        bool valueAttached = false;
+        if (arg.compare(0, 2, "--") == 0) {
+            const std::size_t equals = arg.find('=');
+            if (equals != std::string::npos) {
+                name = arg.substr(0, equals);
+                value = arg.substr(equals + 1);
+                valueAttached = true;
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            value = arg.substr(2);
+            valueAttached = true;
+        }
+
+        const Option* option = FindOption(name);
+        if (!option) {
+            problem = "unknown option: " + arg;
+            return false;
+        }
+        if (!option->value && valueAttached) {
+            problem = std::string(option->longName) + " takes no value";
+            return false;
+        }
+        if (option->value && !valueAttached) {
+            if (i + 1 >= args.size()) {
+                problem = std::string("option needs a value: ") + option->longName + " " + option->value;
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!option->apply(line, value, problem))
+            return false;
+        if (line.action != CommandLine::Action::Convert)
+            return true;
+    }
+    return CheckCombination(line, paths, problem);
+}
+
+std::string HelpText()
+{
+    std::string text = kUsage;
+    text += "\n"
+            "Converts an image (24-bit BMP, GIF, JFIF JPEG or PNG) of exactly 120 x 32 pixels (or the\n"
+            "--size given) into the raw pixel file of a small colour display: one word per pixel,\n"
+            "bottom row first, each row left to right, little-endian, no header. Without options it\n"
+            "writes exactly what the Pelmorin dialog writes, and no file but TARGET.\n"
+            "\n"
+            "Options:\n";
+    for (const Option& option : kOptions) {
+        text += "  ";
+        text += option.shortName ? std::string(option.shortName) + ", " : std::string("    ");
+        text += option.longName;
+        if (option.value)
+            text += std::string(" ") + option.value;
+        text += "\n";
+        // Every line of the help indented under the option.
+        std::string help = option.help;
+        for (std::size_t start = 0; start < help.size();) {
+            const std::size_t end = help.find('\n', start);
+            text += "        " + help.substr(start, end - start) + "\n";
+            start = end == std::string::npos ? help.size() : end + 1;
+        }
+        text += std::string("        e.g.  ") + option.example + "\n";
+    }
+    text += "\n"
+            "Exit status: 0 all converted, 1 a source refused (its message is on stderr), 2 usage error.\n";
+    return text;
+}
+
+std::vector<std::string> OptionSpellings()
+{
+    std::vector<std::string> spellings;
+    for (const Option& option : kOptions) {
+        if (option.shortName)
+            spellings.push_back(option.shortName);
+        spellings.push_back(option.longName);
+    }
+    return spellings;
+}
+
+std::string BatchExtension(const PipelineOptions& options)
+{
+    return options.targetKind == TargetKind::CArray ? "c" : "bmp";
+}

@@ -1,0 +1,35 @@
+// pelmorin-cli's command line: its options with their help, and parsing into what to do.
+#pragma once
+
+#include "convert/Pipeline.h"
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    enum class Action { Convert, Help, Version };
+
+    Action action = Action::Convert;
+    PipelineOptions options;
+    // Batch: every path is a source and targets are named after them in this folder.
+    std::string outDir;
+    std::vector<std::string> sources;
+    // One source: its target, empty when only a preview is asked for.
+    std::string target;
+    bool previewScaleGiven = false;
+};
+
+// The short usage text shown with a usage error.
+extern const char kUsage[];
+
+// Parses the arguments after the program name; false with a one-line problem on a usage error.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, std::string& problem);
+
+// The --help text: usage, what the tool does, every option with an example, the exit status.
+std::string HelpText();
+
+// Every option's spellings ("-f", "--format", ...), for checks of the documentation.
+std::vector<std::string> OptionSpellings();
+
+// The file extension of targets in a batch: "bmp" as the dialog's Save As gives, "c" for C arrays.
+std::string BatchExtension(const PipelineOptions& options);

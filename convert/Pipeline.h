@@ -1,0 +1,55 @@
+// The command line's conversions: the options beyond the dialog's, and one job from a source to
+// its target and preview.
+#pragma once
+
+#include "Conversion.h"
+#include "DisplayColour.h"
+#include "Preview.h"
+#include "RawWords.h"
+
+#include <optional>
+#include <string>
+
+enum class TargetKind { Raw, CArray };
+
+struct PipelineOptions {
+    PixelFormat format = PixelFormat::Rgb565;
+    Geometry geometry; // the size a source must have; nothing is ever scaled
+    ByteOrder byteOrder = ByteOrder::Little;
+    TargetKind targetKind = TargetKind::Raw;
+    std::string arrayName; // of a C array; empty: made from the target's file name
+    bool dither = false;
+    std::optional<Colour> background; // transparent pixels are blended over it
+    bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder
+    std::string previewPath; // empty: no preview
+    unsigned previewScale = kDefaultPreviewScale;
+
+    // True when nothing but the format is asked for: then the dialog's own conversion runs.
+    bool IsBasicConversion() const;
+};
+
+constexpr const char kPreviewNotCreatedMessage[] = "Unable to create preview file!";
+
+struct JobResult {
+    Outcome outcome = Outcome::Success;
+    // The target, if any, was written but the preview file could not be created.
+    bool previewNotCreated = false;
+
+    bool Succeeded() const { return outcome == Outcome::Success && !previewNotCreated; }
+};
+
+// The user's text for a job that did not succeed, in the conversion's own words where it has them.
+CString JobMessage(const JobResult& result, const Geometry& geometry);
+
+// Detects, decodes, blends over the background and dithers as asked, checks the size and packs:
+// the conversion's outcomes, with nothing written anywhere.
+Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image);
+
+// Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
+// per pixel of options.geometry. File-layer errors propagate.
+Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
+
+// One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)
+// and to the preview when one is asked for. Nothing else touches the disk. File-layer errors
+// propagate as CFileException.
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options);

@@ -1,0 +1,29 @@
+// A target's packed words in memory, and their bytes in the raw file in either byte order.
+#pragma once
+
+#include "Conversion.h"
+#include "PixelFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+// Little-endian is the raw file's own order; big-endian suits displays fed high byte first.
+enum class ByteOrder { Little, Big };
+
+struct PackedImage {
+    PixelFormat format = PixelFormat::Rgb565;
+    Geometry geometry;
+    // One word per pixel in the raw file's order: bottom row first, each row left to right.
+    std::vector<std::uint32_t> words;
+};
+
+// The word as the bytes of `order` read back on a little-endian machine: the word itself, or its
+// bytes swapped within WordSize(format).
+std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word);
+
+// The raw file: WordSize(format) bytes a word, nothing else.
+std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order);
+
+// Reads the words of a raw file back; false when `bytes` is not exactly one word per pixel of
+// image.geometry in image.format.
+bool WordsFromRaw(const std::vector<std::uint8_t>& bytes, ByteOrder order, PackedImage& image);
