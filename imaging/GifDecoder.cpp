@@ -1,3 +1,153 @@
-// placeholder until the decoder lands
+// GIF files through giflib: the first frame painted on the logical screen, brought to 24-bit BGR.
 #include "Decoders.h"
-ImageError DecodeGif(std::FILE*, ImageBuffer&) { return ImageError::NotThisFormat; }
+
+#include <gif_lib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int ignored = 0;
+        DGifCloseFile(gif, &ignored);
+    }
+};
+using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
+
+int ReadFromFile(GifFileType* gif, GifByteType* data, int length)
+{
+    return static_cast<int>(std::fread(data, 1, static_cast<std::size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+}
+
+// Reads one extension with all its sub-blocks; notes the transparent index a Graphic Control
+// Extension names (or that it names none).
+bool ReadExtension(GifFileType* gif, int& transparentIndex)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+        return false;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+        transparentIndex = (block[1] & 0x01) ? block[4] : -1;
+    while (block)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+            return false;
+    return true;
+}
+
+// Rows of an interlaced frame arrive as every 8th row from 0, every 8th from 4, every 4th
+// from 2, then the odd rows; this gives the frame row of the n-th row received.
+int InterlacedRow(int n, int height)
+{
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        int rows = height > kStart[pass] ? (height - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+        if (n < rows)
+            return kStart[pass] + n * kStep[pass];
+        n -= rows;
+    }
+    return height; // not reached for n < height
+}
+
+// The colour of a palette index; black for an index the table does not hold, or no table.
+const GifColorType* Lookup(const ColorMapObject* map, int index)
+{
+    static const GifColorType kBlack = {0, 0, 0};
+    return map && index >= 0 && index < map->ColorCount ? &map->Colors[index] : &kBlack;
+}
+
+void PutColour(std::uint8_t* pixel, const GifColorType* colour)
+{
+    pixel[0] = colour->Blue;
+    pixel[1] = colour->Green;
+    pixel[2] = colour->Red;
+}
+
+// Paints the frame whose descriptor was just read onto a screen filled with the background
+// colour; whatever of the frame lies off the screen is decoded and dropped.
+ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image)
+{
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Width > 0 && frame.Height > 0 && !ImageSizeAllowed(frame.Width, frame.Height))
+        return ImageError::TooLarge;
+    ImageError error = image.Allocate(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), transparentIndex >= 0);
+    if (error != ImageError::None)
+        return error;
+
+    const GifColorType* background = Lookup(gif->SColorMap, gif->SBackGroundColor);
+    for (std::uint32_t y = 0; y < image.Height(); ++y) {
+        std::uint8_t* row = image.RowFromTop(y);
+        for (std::uint32_t x = 0; x < image.Width(); ++x)
+            PutColour(row + x * 3, background);
+    }
+
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    std::vector<GifPixelType> line(frame.Width > 0 ? static_cast<std::size_t>(frame.Width) : 1);
+    for (int n = 0; n < frame.Height && frame.Width > 0; ++n) {
+        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
+            return ImageError::Corrupt;
+        const long y = static_cast<long>(frame.Top) + (frame.Interlace ? InterlacedRow(n, frame.Height) : n);
+        if (y >= static_cast<long>(image.Height()))
+            continue;
+        std::uint8_t* row = image.RowFromTop(static_cast<std::uint32_t>(y));
+        std::uint8_t* alpha = image.HasAlpha() ? image.AlphaRowFromTop(static_cast<std::uint32_t>(y)) : nullptr;
+        for (int i = 0; i < frame.Width; ++i) {
+            const long x = static_cast<long>(frame.Left) + i;
+            if (x >= static_cast<long>(image.Width()))
+                break;
+            // A transparent pixel keeps its palette colour; only the alpha plane marks it.
+            PutColour(row + x * 3, Lookup(map, line[i]));
+            if (alpha)
+                alpha[x] = line[i] == transparentIndex ? 0 : 255;
+        }
+    }
+    return ImageError::None;
+}
+
+} // namespace
+
+ImageError DecodeGif(std::FILE* file, ImageBuffer& image)
+{
+    image.Clear();
+    char start[6];
+    if (std::fread(start, 1, sizeof start, file) != sizeof start
+        || (std::memcmp(start, "GIF87a", 6) != 0 && std::memcmp(start, "GIF89a", 6) != 0))
+        return ImageError::NotThisFormat;
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return ImageError::Corrupt;
+
+    int openError = 0;
+    GifPtr gif(DGifOpen(file, ReadFromFile, &openError));
+    if (!gif)
+        return ImageError::Corrupt;
+    if (gif->SWidth <= 0 || gif->SHeight <= 0)
+        return ImageError::Corrupt;
+    if (!ImageSizeAllowed(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight)))
+        return ImageError::TooLarge;
+
+    // Records up to the first frame only: later frames are never read, so their number and
+    // size cost nothing.
+    int transparentIndex = -1;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK)
+            return ImageError::Corrupt;
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+        if (record != EXTENSION_RECORD_TYPE || !ReadExtension(gif.get(), transparentIndex))
+            return ImageError::Corrupt; // the file ends, or is damaged, before any frame
+    }
+    if (DGifGetImageDesc(gif.get()) != GIF_OK)
+        return ImageError::Corrupt;
+    ImageError error = PaintFrame(gif.get(), transparentIndex, image);
+    if (error != ImageError::None)
+        image.Clear();
+    return error;
+}
