@@ -1,0 +1,601 @@
+// pelmorin-cli run as a process, as build steps run it: the basic contract (exit codes, messages,
+// bytes, no file left behind) and every option, checked on the bytes it writes.
+#include "cli/CommandLine.h"
+#include "convert/Conversion.h"
+
+#include "CliHelpers.h"
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace {
+using namespace fixtures;
+using namespace clitest;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const PixelFormat kFormats[] = {PixelFormat::Rgb565, PixelFormat::Rgb666};
+
+std::string FormatArg(PixelFormat format)
+{
+    return format == PixelFormat::Rgb565 ? "16" : "18";
+}
+
+unsigned CeilLevel(unsigned q, unsigned top)
+{
+    return static_cast<unsigned>(std::ceil(q * 255.0 / top));
+}
+
+// What the display shows for a word: each level q as ceil(q * 255 / top).
+Rgb Shown(PixelFormat format, std::uint32_t word)
+{
+    if (format == PixelFormat::Rgb565)
+        return {std::uint8_t(CeilLevel(word >> 11 & 31, 31)), std::uint8_t(CeilLevel(word >> 5 & 63, 63)),
+                std::uint8_t(CeilLevel(word & 31, 31))};
+    return {std::uint8_t(CeilLevel(word >> 12 & 63, 63)), std::uint8_t(CeilLevel(word >> 6 & 63, 63)),
+            std::uint8_t(CeilLevel(word & 63, 63))};
+}
+
+// A scratch folder that is also the tool's current directory.
+struct Scene {
+    TempDir dir;
+
+    std::string Path(const std::string& name) const { return dir.File(name); }
+    ProcessResult Run(const Args& args) const { return RunProcess(CliPath(), args, dir.Path().string()); }
+    Bytes Read(const std::string& name) const { return ReadBytes(Path(name)); }
+    Names Entries() const { return FolderEntries(dir.Path().string()); }
+};
+
+Names Sorted(Names names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void ExpectSilentSuccess(const ProcessResult& result)
+{
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+// ---- the basic contract -------------------------------------------------------------------
+
+struct SourceCase {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+    bool lossless;
+};
+
+std::vector<SourceCase> EverySourceKind()
+{
+    const RgbImage distinct = DistinctColours(120, 32);
+    const RgbImage blocks = Blocks(120, 32, 8);
+    return {
+        {"bottom-up.bmp", [=](const std::string& p) { return WriteBmp24(p, distinct); }, true},
+        {"top-down.bmp", [=](const std::string& p) { return WriteBmp24(p, distinct, true); }, true},
+        {"rgb.png", [=](const std::string& p) { return WritePng(p, distinct); }, true},
+        {"rgba.png",
+         [=](const std::string& p) {
+             PngImage png = PngFromRgb(distinct);
+             png.colour = PngColour::Rgba;
+             png.samples.clear();
+             for (std::size_t i = 0; i < distinct.rgb.size(); i += 3)
+                 png.samples.insert(png.samples.end(), {distinct.rgb[i], distinct.rgb[i + 1], distinct.rgb[i + 2],
+                                                        static_cast<std::uint16_t>(i % 256)});
+             return WritePng(p, png);
+         },
+         true},
+        {"palette.gif", [=](const std::string& p) { return WriteGif(p, blocks); }, true},
+        {"colour.jpg", [=](const std::string& p) { return WriteJpeg(p, Gradient(120, 32), 90); }, false},
+        {"grey.jpg",
+         [=](const std::string& p) {
+             JpegImage jpeg;
+             jpeg.width = 120;
+             jpeg.height = 32;
+             jpeg.colour = JpegColour::Grey;
+             for (std::uint32_t i = 0; i < 120 * 32; ++i)
+                 jpeg.samples.push_back(static_cast<std::uint8_t>(i % 120 * 2));
+             return WriteJpeg(p, jpeg);
+         },
+         false},
+    };
+}
+
+TEST(Contract, EverySourceKindGivesThePackedDecodedPixels)
+{
+    for (const SourceCase& source : EverySourceKind())
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(source.name) + " -f " + FormatArg(format));
+            Scene scene;
+            ASSERT_TRUE(source.write(scene.Path(source.name)));
+            const RgbImage decoded = Decoded(scene.Path(source.name));
+            ASSERT_EQ(decoded.width, 120u);
+
+            const ProcessResult result = scene.Run({"-f", FormatArg(format), source.name, "target.bmp"});
+            ExpectSilentSuccess(result);
+            EXPECT_EQ(scene.Read("target.bmp"), ExpectedRaw(decoded, format));
+            // Nothing but the target: no temporary bitmap in the current directory.
+            EXPECT_EQ(scene.Entries(), Sorted({source.name, "target.bmp"}));
+        }
+}
+
+TEST(Contract, DefaultBytesEqualTheDialogsConversion)
+{
+    for (const SourceCase& source : EverySourceKind())
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(source.name) + " -f " + FormatArg(format));
+            Scene scene;
+            const std::string path = scene.Path(source.name), dialog = scene.Path("dialog.bmp");
+            ASSERT_TRUE(source.write(path));
+            ASSERT_EQ(ConvertWithTemporaryFile(path.c_str(), scene.Path(kTemporaryBitmapName).c_str(),
+                                               WriterFor(format, dialog.c_str())),
+                      Outcome::Success);
+            const Args args = format == PixelFormat::Rgb565 ? Args{source.name, "cli.bmp"}
+                                                            : Args{"--format=18", source.name, "cli.bmp"};
+            ExpectSilentSuccess(scene.Run(args));
+            EXPECT_EQ(scene.Read("cli.bmp"), ReadBytes(dialog));
+        }
+}
+
+TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const Scene&)> setup;
+        Args args;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"missing source", [](const Scene&) {}, {"missing.png", "target.bmp"}, "File open error!"},
+        {"text file", [](const Scene& s) { WriteBytes(s.Path("notes.png"), {'h', 'e', 'l', 'l', 'o'}); },
+         {"notes.png", "target.bmp"}, "Unknown format."},
+        {"damaged PNG",
+         [](const Scene& s) {
+             WriteBytes(s.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2});
+         },
+         {"broken.png", "target.bmp"}, "Unable to decode source image!"},
+        {"portrait", [](const Scene& s) { WriteBmp24(s.Path("portrait.bmp"), Gradient(32, 120)); },
+         {"portrait.bmp", "target.bmp"}, "Wrong dimensions (not 32x120)."},
+        {"larger", [](const Scene& s) { WritePng(s.Path("large.png"), Gradient(240, 64)); },
+         {"-f", "18", "large.png", "target.bmp"}, "Wrong dimensions (not 32x120)."},
+        {"other size asked for", [](const Scene& s) { WritePng(s.Path("small.png"), Gradient(120, 32)); },
+         {"--size", "160x128", "small.png", "target.bmp"}, "Wrong dimensions (not 128x160)."},
+        {"target folder missing", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"good.png", "no-such-folder/target.bmp"}, "Unable to create target file!"},
+        {"C array into a missing folder", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"--c-array", "good.png", "no-such-folder/target.c"}, "Unable to create target file!"},
+        {"preview into a missing folder", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"--preview", "no-such-folder/p.png", "good.png"}, "Unable to create preview file!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene scene;
+        row.setup(scene);
+        const Names before = scene.Entries();
+        const ProcessResult result = scene.Run(row.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, std::string(row.message) + "\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(scene.Entries(), before);
+    }
+}
+
+TEST(Contract, UsageErrorsExitWithTwo)
+{
+    const Args rows[] = {
+        {}, {"only-source.png"}, {"a.png", "b.bmp", "c.bmp"}, {"--bogus", "a.png", "b.bmp"},
+        {"-f", "17", "a.png", "b.bmp"}, {"a.png", "b.bmp", "-f"}, {"--size", "120", "a.png", "b.bmp"},
+    };
+    for (const Args& args : rows) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Scene scene;
+        const ProcessResult result = scene.Run(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.compare(0, 14, "pelmorin-cli: "), 0) << result.err;
+        EXPECT_NE(result.err.find(kUsage), std::string::npos) << result.err;
+        EXPECT_TRUE(scene.Entries().empty());
+    }
+}
+
+TEST(Contract, HelpAndVersion)
+{
+    Scene scene;
+    for (const char* help : {"--help", "-h"}) {
+        const ProcessResult result = scene.Run({help});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, HelpText());
+        EXPECT_EQ(result.err, "");
+    }
+    for (const char* version : {"--version", "-V"}) {
+        const ProcessResult result = scene.Run({version});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "Pelmorin Version 1.0\n");
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Contract, ArgumentsReachTheToolUnchanged)
+{
+    Scene scene;
+    const RgbImage picture = DistinctColours(120, 32);
+    fs::create_directory(scene.Path("out dir"));
+    ASSERT_TRUE(WritePng(scene.Path("my source.png"), picture));
+    ExpectSilentSuccess(scene.Run({"-f", "18", "my source.png", "out dir/my target.bmp"}));
+    EXPECT_EQ(scene.Read("out dir/my target.bmp"), ExpectedRaw(picture, PixelFormat::Rgb666));
+
+    // Quotes, spaces and backslashes come back in the message about the bad value.
+    for (const std::string& value : {std::string("a \"b\" c\\"), std::string("x y\\\\"), std::string("\\\"q\\")}) {
+        const ProcessResult result = scene.Run({"-f", value, "a.png", "b.bmp"});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find("not '" + value + "'\n"), std::string::npos) << result.err;
+    }
+}
+
+// ---- options ------------------------------------------------------------------------------
+
+TEST(ByteOrder, BigEndianSwapsEveryWord)
+{
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        Scene scene;
+        const RgbImage picture = DistinctColours(120, 32);
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "in.png", "little.bmp"}));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "in.png", "big.bmp"}));
+        const Bytes little = scene.Read("little.bmp"), big = scene.Read("big.bmp");
+        const std::size_t size = WordSize(format);
+        ASSERT_EQ(big.size(), little.size());
+        for (std::size_t i = 0; i < little.size(); i += size)
+            for (std::size_t k = 0; k < size; ++k)
+                ASSERT_EQ(big[i + k], little[i + size - 1 - k]) << "word " << i / size;
+        EXPECT_EQ(big, ExpectedRaw(picture, format, ByteOrder::Big));
+    }
+}
+
+TEST(OtherSizes, ConvertedAtTheSizeAskedFor)
+{
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{160, 128}, {13, 7}, {1, 1}};
+    for (const auto& [width, height] : sizes)
+        for (PixelFormat format : kFormats) {
+            const std::string size = std::to_string(width) + "x" + std::to_string(height);
+            SCOPED_TRACE(size + " -f " + FormatArg(format));
+            Scene scene;
+            const RgbImage picture = DistinctColours(width, height);
+            ASSERT_TRUE(WriteBmp24(scene.Path("in.bmp"), picture));
+            ExpectSilentSuccess(scene.Run({"--size", size, "-f", FormatArg(format), "in.bmp", "out.bmp"}));
+            EXPECT_EQ(scene.Read("out.bmp"), ExpectedRaw(picture, format));
+        }
+}
+
+TEST(CArray, ValuesEqualTheRawFilesWords)
+{
+    for (PixelFormat format : kFormats)
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(FormatArg(format) + (big ? " big-endian" : ""));
+            Scene scene;
+            ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+            Args raw = {"-f", FormatArg(format), "in.png", "logo.bmp"};
+            Args array = {"-f", FormatArg(format), "--c-array", "in.png", "logo.c"};
+            if (big) {
+                raw.insert(raw.begin(), "--big-endian");
+                array.insert(array.begin(), "--big-endian");
+            }
+            ExpectSilentSuccess(scene.Run(raw));
+            ExpectSilentSuccess(scene.Run(array));
+            const std::string source = ReadText(scene.Path("logo.c"));
+            // Little-endian values: on such a controller the array's bytes are the raw file's.
+            EXPECT_EQ(ParseCArray(source), WordsOf(scene.Read("logo.bmp"), format, ByteOrder::Little));
+            for (const std::string& line : {std::string("#define LOGO_WIDTH 120\n"), std::string("#define LOGO_HEIGHT 32\n"),
+                                            "#define LOGO_FORMAT " + FormatArg(format) + "\n",
+                                            std::string(format == PixelFormat::Rgb565 ? "const uint16_t logo[" : "const uint32_t logo[")})
+                EXPECT_NE(source.find(line), std::string::npos) << line;
+        }
+
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("in.png"), Gradient(120, 32)));
+    ExpectSilentSuccess(scene.Run({"--c-array", "--c-name", "splash_screen", "in.png", "2nd-logo.c"}));
+    const std::string named = ReadText(scene.Path("2nd-logo.c"));
+    EXPECT_NE(named.find("const uint16_t splash_screen[SPLASH_SCREEN_WIDTH * SPLASH_SCREEN_HEIGHT]"), std::string::npos);
+    ExpectSilentSuccess(scene.Run({"--c-array", "in.png", "2nd-logo.c"}));
+    EXPECT_NE(ReadText(scene.Path("2nd-logo.c")).find("const uint16_t image_2nd_logo["), std::string::npos);
+}
+
+TEST(CArray, CompilesWithoutWarningsAndHoldsTheWords)
+{
+#ifndef PELMORIN_TEST_C_COMPILER
+    GTEST_SKIP() << "no C compiler in this test run";
+#else
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "in.png", "logo.bmp"}));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "--c-array", "in.png", "logo.c"}));
+        WriteBytes(scene.Path("main.c"), [] {
+            const std::string text =
+                "#include <stdio.h>\n"
+                "#include \"logo.c\"\n"
+                "int main(void)\n{\n"
+                "    unsigned long i;\n"
+                "    printf(\"%d %d %d\\n\", LOGO_WIDTH, LOGO_HEIGHT, LOGO_FORMAT);\n"
+                "    for (i = 0; i < sizeof logo / sizeof logo[0]; ++i)\n"
+                "        printf(\"%lu\\n\", (unsigned long)logo[i]);\n"
+                "    return 0;\n}\n";
+            return Bytes(text.begin(), text.end());
+        }());
+        const Args strict = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
+        Args alone = strict;
+        alone.insert(alone.end(), {"-c", "logo.c", "-o", "logo.o"});
+        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, alone, scene.dir.Path().string());
+        EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
+        EXPECT_EQ(compiled.err, "");
+
+        Args program = strict;
+        program.insert(program.end(), {"main.c", "-o", "print-logo"});
+        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, program, scene.dir.Path().string());
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.dir.Path().string());
+        ASSERT_EQ(printed.exitCode, 0);
+
+        std::string expected = "120 32 " + FormatArg(format) + "\n";
+        for (std::uint32_t word : WordsOf(scene.Read("logo.bmp"), format, ByteOrder::Little))
+            expected += std::to_string(word) + "\n";
+        EXPECT_EQ(printed.out, expected);
+    }
+#endif
+}
+
+// The preview's pixels against the raw file's words, each enlarged scale x scale.
+void ExpectPreviewOf(const Bytes& raw, PixelFormat format, ByteOrder order, const RgbImage& preview,
+                     std::uint32_t width, std::uint32_t height, unsigned scale)
+{
+    ASSERT_EQ(preview.width, width * scale);
+    ASSERT_EQ(preview.height, height * scale);
+    const std::vector<std::uint32_t> words = WordsOf(raw, format, order);
+    ASSERT_EQ(words.size(), std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < preview.height; ++y)
+        for (std::uint32_t x = 0; x < preview.width; ++x)
+            // Words run bottom row first; the picture top row first.
+            ASSERT_EQ(preview.At(x, y), Shown(format, words[(height - 1 - y / scale) * width + x / scale]))
+                << x << "," << y;
+}
+
+TEST(Preview, PixelsAreThePackedColoursExpanded)
+{
+    for (PixelFormat format : kFormats)
+        for (const Args& scale : {Args{}, Args{"--preview-scale", "1"}, Args{"--preview-scale=3"}}) {
+            SCOPED_TRACE(FormatArg(format) + " " + testing::PrintToString(scale));
+            Scene scene;
+            ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+            Args args = {"-f", FormatArg(format), "--preview", "look.png", "in.png", "out.bmp"};
+            args.insert(args.begin(), scale.begin(), scale.end());
+            ExpectSilentSuccess(scene.Run(args));
+            ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "in.png", "plain.bmp"}));
+            EXPECT_EQ(scene.Read("out.bmp"), scene.Read("plain.bmp"));
+            const unsigned factor = scale.empty() ? 4 : scale.size() == 2 ? 1 : 3;
+            ExpectPreviewOf(scene.Read("out.bmp"), format, ByteOrder::Little, ReadPng(scene.Path("look.png")), 120, 32, factor);
+        }
+}
+
+TEST(Preview, ConvertsBackToTheSameWords)
+{
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--preview", "look.png", "--preview-scale", "1", "in.png", "first.bmp"}));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "look.png", "second.bmp"}));
+        EXPECT_EQ(scene.Read("second.bmp"), scene.Read("first.bmp"));
+    }
+}
+
+TEST(Preview, FromAnEarlierRawFile)
+{
+    for (PixelFormat format : kFormats)
+        for (const bool big : {false, true}) {
+            SCOPED_TRACE(FormatArg(format) + (big ? " big-endian" : ""));
+            Scene scene;
+            const ByteOrder order = big ? ByteOrder::Big : ByteOrder::Little;
+            ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+            Args convert = {"-f", FormatArg(format), "in.png", "made-earlier.bmp"};
+            Args back = {"--from-raw", "-f", FormatArg(format), "--preview", "back.png", "made-earlier.bmp"};
+            if (big) {
+                convert.push_back("--big-endian");
+                back.push_back("--big-endian");
+            }
+            ExpectSilentSuccess(scene.Run(convert));
+            ExpectSilentSuccess(scene.Run(back));
+            EXPECT_EQ(scene.Entries(), (Names{"back.png", "in.png", "made-earlier.bmp"}));
+            ExpectPreviewOf(scene.Read("made-earlier.bmp"), format, order, ReadPng(scene.Path("back.png")), 120, 32, 4);
+        }
+
+    // Another size, and a C array from the raw file.
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(13, 7)));
+    ExpectSilentSuccess(scene.Run({"--size", "13x7", "in.png", "small.bmp"}));
+    ExpectSilentSuccess(scene.Run({"--from-raw", "--size", "13x7", "--preview-scale", "2", "--preview", "small.png", "small.bmp"}));
+    ExpectPreviewOf(scene.Read("small.bmp"), PixelFormat::Rgb565, ByteOrder::Little, ReadPng(scene.Path("small.png")), 13, 7, 2);
+    ExpectSilentSuccess(scene.Run({"--from-raw", "--size", "13x7", "--c-array", "small.bmp", "small.c"}));
+    EXPECT_EQ(ParseCArray(ReadText(scene.Path("small.c"))), WordsOf(scene.Read("small.bmp"), PixelFormat::Rgb565, ByteOrder::Little));
+
+    // A raw file of another length is refused like an image of another size.
+    const ProcessResult wrong = scene.Run({"--from-raw", "--preview", "wrong.png", "small.bmp"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(wrong.err, "Wrong dimensions (not 32x120).\n");
+    EXPECT_FALSE(fs::exists(scene.Path("wrong.png")));
+}
+
+TEST(Dither, ColoursTheFormatShowsStayExact)
+{
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        Scene scene;
+        // The preview of a conversion holds only colours the format shows exactly.
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--preview", "exact.png", "--preview-scale", "1", "in.png"}));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "exact.png", "plain.bmp"}));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "exact.png", "dithered.bmp"}));
+        EXPECT_EQ(scene.Read("dithered.bmp"), scene.Read("plain.bmp"));
+    }
+}
+
+TEST(Dither, FlatColourAveragesToItself)
+{
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("flat.png"), RgbImage(120, 32, {106, 106, 106})));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "flat.png", "out.bmp"}));
+        double red = 0;
+        for (std::uint32_t word : WordsOf(scene.Read("out.bmp"), format, ByteOrder::Little))
+            red += Shown(format, word).r;
+        EXPECT_NEAR(red / (120 * 32), 106.0, 0.5);
+    }
+}
+
+TEST(Background, TransparentPixelsTakeTheColour)
+{
+    // Alpha by column: 0 (fully transparent), 255 (opaque), then 128.
+    auto alphaOf = [](std::uint32_t x) { return x == 0 ? 0 : x == 1 ? 255 : 128; };
+    const RgbImage colours = DistinctColours(120, 32);
+    const Rgb background{0x33, 0x66, 0xCC};
+    auto blend = [](int c, int b, int a) { return std::uint8_t(std::lround((c * a + b * (255 - a)) / 255.0)); };
+
+    Scene scene;
+    PngImage rgba = PngFromRgb(colours);
+    rgba.colour = PngColour::Rgba;
+    rgba.samples.clear();
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 120; ++x) {
+            const Rgb p = colours.At(x, y);
+            rgba.samples.insert(rgba.samples.end(), {p.r, p.g, p.b, static_cast<std::uint16_t>(alphaOf(x))});
+        }
+    ASSERT_TRUE(WritePng(scene.Path("rgba.png"), rgba));
+
+    RgbImage blended = colours;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 120; ++x) {
+            const Rgb p = colours.At(x, y);
+            const int a = alphaOf(x);
+            blended.Set(x, y, {blend(p.r, background.r, a), blend(p.g, background.g, a), blend(p.b, background.b, a)});
+        }
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--background", "3366CC", "rgba.png", "over.bmp"}));
+        EXPECT_EQ(scene.Read("over.bmp"), ExpectedRaw(blended, format));
+        // Without the option the stored colours count and alpha is ignored.
+        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "rgba.png", "plain.bmp"}));
+        EXPECT_EQ(scene.Read("plain.bmp"), ExpectedRaw(colours, format));
+    }
+
+    // GIF transparency: the transparent index takes the background, the rest keep their colour.
+    const RgbImage blocks = Blocks(120, 32, 8);
+    GifImage gif = GifFromRgb(blocks);
+    gif.frames[0].transparentIndex = gif.frames[0].indices[0];
+    ASSERT_TRUE(WriteGif(scene.Path("clear.gif"), gif));
+    RgbImage expected = blocks;
+    for (std::uint32_t y = 0; y < 32; ++y)
+        for (std::uint32_t x = 0; x < 120; ++x)
+            if (gif.frames[0].indices[y * 120 + x] == gif.frames[0].indices[0])
+                expected.Set(x, y, background);
+    ExpectSilentSuccess(scene.Run({"--background", "#3366cc", "clear.gif", "gif.bmp"}));
+    EXPECT_EQ(scene.Read("gif.bmp"), ExpectedRaw(expected, PixelFormat::Rgb565));
+}
+
+// ---- batches ------------------------------------------------------------------------------
+
+TEST(Batch, DamagedSourceDoesNotStopTheOthers)
+{
+    Scene scene;
+    const RgbImage picture = DistinctColours(120, 32), blocks = Blocks(120, 32, 8);
+    fs::create_directory(scene.Path("my.dir"));
+    ASSERT_TRUE(WritePng(scene.Path("good.png"), picture));
+    ASSERT_TRUE(WriteBytes(scene.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}));
+    ASSERT_TRUE(WriteGif(scene.Path("icon.gif"), blocks));
+    ASSERT_TRUE(WriteBmp24(scene.Path("my.dir/picture"), picture, true));
+    ASSERT_TRUE(WritePng(scene.Path("LOUD.BMP"), blocks));
+    ASSERT_TRUE(WritePng(scene.Path("wide.png"), Gradient(240, 64)));
+    Args args = {"--out-dir", "out", "good.png", "broken.png", "icon.gif", "missing.png", "my.dir/picture", "LOUD.BMP", "wide.png"};
+    Names targets = {"LOUD.BMP", "good.bmp", "icon.bmp", "picture.bmp"};
+#ifndef _WIN32
+    // Windows drops a file name's trailing dot, so this one is for POSIX systems only.
+    ASSERT_TRUE(WriteBmp24(scene.Path("dot."), blocks));
+    args.push_back("dot.");
+    targets.insert(targets.begin(), "dot..bmp");
+#endif
+    const Names before = scene.Entries();
+    const ProcessResult result = scene.Run(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    // Refusals only, one per line, in order: nothing else on a stderr that is not a terminal.
+    EXPECT_EQ(result.err, "broken.png: Unable to decode source image!\n"
+                          "missing.png: File open error!\n"
+                          "wide.png: Wrong dimensions (not 32x120).\n");
+    EXPECT_EQ(FolderEntries(scene.Path("out")), Sorted(targets));
+    EXPECT_EQ(scene.Read("out/good.bmp"), ExpectedRaw(picture, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/icon.bmp"), ExpectedRaw(blocks, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/picture.bmp"), ExpectedRaw(picture, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/LOUD.BMP"), ExpectedRaw(blocks, PixelFormat::Rgb565));
+    Names after = before;
+    after.push_back("out");
+    EXPECT_EQ(scene.Entries(), Sorted(after));
+}
+
+TEST(Batch, EveryOptionAppliesToEachSource)
+{
+    Scene scene;
+    const RgbImage first = DistinctColours(120, 32), second = Gradient(120, 32);
+    ASSERT_TRUE(WritePng(scene.Path("first.png"), first));
+    ASSERT_TRUE(WriteBmp24(scene.Path("second.bmp"), second));
+    ExpectSilentSuccess(scene.Run({"-f", "18", "--big-endian", "-o", "raw", "first.png", "second.bmp"}));
+    EXPECT_EQ(scene.Read("raw/first.bmp"), ExpectedRaw(first, PixelFormat::Rgb666, ByteOrder::Big));
+    EXPECT_EQ(scene.Read("raw/second.bmp"), ExpectedRaw(second, PixelFormat::Rgb666, ByteOrder::Big));
+
+    ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src/", "first.png", "second.bmp"}));
+    EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"first.c", "second.c"}));
+    EXPECT_NE(ReadText(scene.Path("src/second.c")).find("const uint16_t second["), std::string::npos);
+    EXPECT_EQ(ParseCArray(ReadText(scene.Path("src/first.c"))),
+              WordsOf(ExpectedRaw(first, PixelFormat::Rgb565), PixelFormat::Rgb565, ByteOrder::Little));
+}
+
+TEST(Batch, LaterSourceWithTheSameTargetNameIsRefused)
+{
+    Scene scene;
+    const RgbImage first = DistinctColours(120, 32);
+    fs::create_directory(scene.Path("a"));
+    fs::create_directory(scene.Path("b"));
+    ASSERT_TRUE(WritePng(scene.Path("a/logo.png"), first));
+    ASSERT_TRUE(WriteGif(scene.Path("b/logo.gif"), Blocks(120, 32)));
+    const ProcessResult result = scene.Run({"--out-dir", "out", "a/logo.png", "b/logo.gif"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "b/logo.gif: Target name already used by an earlier source.\n");
+    EXPECT_EQ(scene.Read("out/logo.bmp"), ExpectedRaw(first, PixelFormat::Rgb565));
+}
+
+TEST(Batch, ProgressLineOnlyOnATerminal)
+{
+    if (!TerminalAvailable())
+        GTEST_SKIP() << "no pseudo-terminal here";
+    Scene scene;
+    const Args args = {"--out-dir", "out", "one.png", "two.png", "three.png"};
+    for (const char* name : {"one.png", "two.png", "three.png"})
+        ASSERT_TRUE(WritePng(scene.Path(name), Gradient(120, 32)));
+
+    const ProcessResult onTerminal = RunWithTerminal(CliPath(), args, scene.dir.Path().string());
+    EXPECT_EQ(onTerminal.exitCode, 0);
+    EXPECT_NE(onTerminal.err.find("\rpelmorin-cli: 0/3 one.png"), std::string::npos) << onTerminal.err;
+    // The line is wiped at the end, so the shell's prompt starts clean.
+    EXPECT_EQ(onTerminal.err.back(), '\r');
+    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"one.bmp", "three.bmp", "two.bmp"}));
+
+    ExpectSilentSuccess(scene.Run(args));
+}
+} // namespace

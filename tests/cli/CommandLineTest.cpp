@@ -1,0 +1,159 @@
+// pelmorin-cli's argument parsing: what each option sets, every usage error, and that the help
+// and the manual page document every option.
+#include "cli/CommandLine.h"
+
+#include "CliHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, OptionsSetWhatTheySay)
+{
+    struct Row {
+        Args args;
+        std::function<void(const CommandLine&)> check;
+    };
+    const Row rows[] = {
+        {{"in.png", "out.bmp"},
+         [](const CommandLine& line) {
+             EXPECT_EQ(line.sources, Args{"in.png"});
+             EXPECT_EQ(line.target, "out.bmp");
+             EXPECT_TRUE(line.options.IsBasicConversion());
+             EXPECT_EQ(line.options.format, PixelFormat::Rgb565);
+         }},
+        {{"-f", "18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
+        {{"-f18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
+        {{"--format=18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.IsBasicConversion()); }},
+        {{"--size", "160x128", "in.png", "out.bmp"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.geometry.width, 160u);
+             EXPECT_EQ(l.options.geometry.height, 128u);
+             EXPECT_FALSE(l.options.IsBasicConversion());
+         }},
+        {{"--size=120x32", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.IsBasicConversion()); }},
+        {{"--big-endian", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.byteOrder, ByteOrder::Big); }},
+        {{"--c-array", "--c-name", "splash", "in.png", "out.c"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.targetKind, TargetKind::CArray);
+             EXPECT_EQ(l.options.arrayName, "splash");
+         }},
+        {{"--dither", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.dither); }},
+        {{"--background", "#ff8000", "in.png", "out.bmp"},
+         [](const CommandLine& l) {
+             ASSERT_TRUE(l.options.background);
+             EXPECT_EQ(*l.options.background, (Colour{255, 128, 0}));
+         }},
+        {{"--background=0A0b0C", "in.png", "out.bmp"},
+         [](const CommandLine& l) { EXPECT_EQ(*l.options.background, (Colour{10, 11, 12})); }},
+        {{"--preview", "p.png", "in.png"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.previewPath, "p.png");
+             EXPECT_EQ(l.target, "");
+             EXPECT_EQ(l.options.previewScale, kDefaultPreviewScale);
+         }},
+        {{"--preview", "p.png", "--preview-scale", "1", "in.png", "out.bmp"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.previewScale, 1u);
+             EXPECT_EQ(l.target, "out.bmp");
+         }},
+        {{"--from-raw", "-f", "18", "--preview", "p.png", "old.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.fromRaw); }},
+        {{"-o", "out", "a.png", "b.gif", "c.jpg"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.outDir, "out");
+             EXPECT_EQ(l.sources, (Args{"a.png", "b.gif", "c.jpg"}));
+         }},
+        {{"--out-dir=out", "--", "-odd.png"}, [](const CommandLine& l) { EXPECT_EQ(l.sources, Args{"-odd.png"}); }},
+        {{"-", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.sources, Args{"-"}); }},
+        {{"in.png", "out.bmp", "--help"}, [](const CommandLine& l) { EXPECT_EQ(l.action, CommandLine::Action::Help); }},
+        {{"-V"}, [](const CommandLine& l) { EXPECT_EQ(l.action, CommandLine::Action::Version); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        CommandLine line;
+        std::string problem;
+        ASSERT_TRUE(ParseCommandLine(row.args, line, problem)) << problem;
+        row.check(line);
+    }
+}
+
+TEST(CommandLine, UsageErrorsNameTheProblem)
+{
+    struct Row {
+        Args args;
+        const char* problem;
+    };
+    const Row rows[] = {
+        {{}, "SOURCE and TARGET are needed"},
+        {{"in.png"}, "TARGET is needed"},
+        {{"a", "b", "c"}, "too many arguments"},
+        {{"--bogus", "a", "b"}, "unknown option: --bogus"},
+        {{"-x", "a", "b"}, "unknown option: -x"},
+        {{"-f", "17", "a", "b"}, "format must be 16 or 18, not '17'"},
+        {{"a", "b", "-f"}, "option needs a value: --format"},
+        {{"--dither=yes", "a", "b"}, "--dither takes no value"},
+        {{"--size", "120", "a", "b"}, "size must be WIDTHxHEIGHT"},
+        {{"--size", "0x32", "a", "b"}, "size must be WIDTHxHEIGHT"},
+        {{"--size", "-1x32", "a", "b"}, "size must be WIDTHxHEIGHT"},
+        {{"--size", "5000x5000", "a", "b"}, "over the limit"},
+        {{"--background", "12345", "a", "b"}, "background must be a colour RRGGBB"},
+        {{"--background", "12345g", "a", "b"}, "background must be a colour RRGGBB"},
+        {{"--c-name", "logo", "a", "b"}, "--c-name needs --c-array"},
+        {{"--c-array", "--c-name", "2x", "a", "b"}, "cannot name a C array"},
+        {{"--preview-scale", "2", "a", "b"}, "--preview-scale needs --preview"},
+        {{"--preview", "p.png", "--preview-scale", "0", "a"}, "preview scale must be a whole number from 1 to 64"},
+        {{"--preview", "p.png", "--preview-scale", "65", "a"}, "preview scale must be"},
+        {{"--preview", "p.png", "--size", "4000x4000", "a"}, "choose a smaller --preview-scale"},
+        {{"--from-raw", "--dither", "--preview", "p.png", "a"}, "not with --from-raw"},
+        {{"--from-raw", "--background", "000000", "--preview", "p.png", "a"}, "not with --from-raw"},
+        {{"--from-raw", "a"}, "TARGET is needed"},
+        {{"--out-dir", "out"}, "SOURCE is needed"},
+        {{"--out-dir", "", "a"}, "--out-dir needs a folder"},
+        {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
+        {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},
+        {{"--out-dir", "out", "--from-raw", "a"}, "--from-raw reads one raw file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.args));
+        CommandLine line;
+        std::string problem;
+        EXPECT_FALSE(ParseCommandLine(row.args, line, problem));
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem;
+    }
+}
+
+TEST(CommandLine, HelpGivesEveryOptionWithAnExample)
+{
+    const std::string help = HelpText();
+    for (const std::string& spelling : OptionSpellings())
+        EXPECT_NE(help.find(spelling), std::string::npos) << spelling;
+
+    // Each option's entry ends with its example, which uses that option.
+    std::size_t options = 0;
+    for (const std::string& spelling : OptionSpellings())
+        options += spelling.compare(0, 2, "--") == 0;
+    std::size_t examples = 0;
+    for (std::size_t at = help.find("e.g.  "); at != std::string::npos; at = help.find("e.g.  ", at + 1))
+        ++examples;
+    EXPECT_EQ(examples, options);
+    EXPECT_EQ(help.compare(0, std::string(kUsage).size(), kUsage), 0);
+}
+
+TEST(CommandLine, ManualPageDocumentsEveryOption)
+{
+#ifndef PELMORIN_MANUAL_PAGE
+    GTEST_SKIP() << "the manual page is checked in the native build";
+#else
+    std::string page = clitest::ReadText(PELMORIN_MANUAL_PAGE);
+    ASSERT_FALSE(page.empty());
+    // troff writes a hyphen that must stay a hyphen as "\-".
+    for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))
+        page.erase(at, 1);
+    for (const std::string& spelling : OptionSpellings())
+        EXPECT_NE(page.find(spelling), std::string::npos) << spelling;
+#endif
+}
+} // namespace

@@ -1,0 +1,24 @@
+// Runs pelmorin-cli as its own process, as a build step does, and collects what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// The pelmorin-cli executable in the folder of the running test program.
+std::string CliPath();
+
+// Runs program with args (passed unchanged, spaces and quotes included) in workDir, with
+// standard input empty and standard output and error collected through files.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+
+// Whether RunWithTerminal can run here (POSIX pseudo-terminals).
+bool TerminalAvailable();
+
+// The same with standard error on a pseudo-terminal; err holds what the terminal showed.
+ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
