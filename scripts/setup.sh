@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine for building and testing Pelmorin: installs the missing packages,
+# builds the static Windows libraries into build/deps/windows and creates the wine prefix.
+# Safe to run again; takes a second when everything is already there.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  build-essential cmake ninja-build pkg-config xz-utils dpkg-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64 libz-mingw-w64-dev
+  wine wine64 xvfb xauth x11-apps
+  imagemagick hyperfine
+)
+
+log() { printf 'setup: %s\n' "$*"; }
+die() { printf 'setup: error: %s\n' "$*" >&2; exit 1; }
+
+as_root() {
+  if ((EUID == 0)); then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    die "needs root to run: $*"
+  fi
+}
+
+missing_packages() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+    awk '/ install ok installed$/ {print $1}')
+  printf '%s\n' "${packages[@]}" | grep -vxF -f <(printf '%s\n' "$installed") || true
+}
+
+source_lists() {
+  shopt -s nullglob
+  printf '%s\n' /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
+  shopt -u nullglob
+}
+
+has_deb_src() {
+  local f
+  while read -r f; do
+    [[ -f $f ]] || continue
+    grep -Eq '^[[:space:]]*deb-src[[:space:]]|^Types:.*[[:space:]]deb-src([[:space:]]|$)' "$f" && return 0
+  done < <(source_lists)
+  return 1
+}
+
+# The deb-src twin of one source list: its entries for Debian's archives (by URI, key or suite),
+# with the type changed.
+deb_src_twin_of() {
+  case $1 in
+    *.sources)
+      awk '
+        function flush() { if (deb && debian && stanza != "") printf "%s\n", stanza; stanza = ""; deb = 0; debian = 0 }
+        /^[[:space:]]*$/ { flush(); next }
+        /^Types:/ { if ($0 ~ /[[:space:]]deb([[:space:]]|$)/) deb = 1; stanza = stanza "Types: deb-src\n"; next }
+        /^URIs:.*debian/ || /^Signed-By:.*debian-archive-keyring/ || /^Suites:[[:space:]]+bookworm/ { debian = 1 }
+        /^Enabled:[[:space:]]*no/ { deb = 0 }
+        { stanza = stanza $0 "\n" }
+        END { flush() }' "$1"
+      ;;
+    *)
+      grep -E '^[[:space:]]*deb[[:space:]].*(debian|[[:space:]]bookworm(-[a-z]+)?[[:space:]])' "$1" | sed -E 's/^[[:space:]]*deb([[:space:]])/deb-src\1/' || true
+      ;;
+  esac
+}
+
+# apt-get source needs a deb-src twin of the machine's Debian entries.
+add_deb_src_twin() {
+  local f twin deb822="" one_line=""
+  while read -r f; do
+    [[ -f $f ]] || continue
+    twin=$(deb_src_twin_of "$f")
+    [[ -n $twin ]] || continue
+    if [[ $f == *.sources ]]; then deb822+=$twin$'\n\n'; else one_line+=$twin$'\n'; fi
+  done < <(source_lists)
+  [[ -n $deb822$one_line ]] || die "found no Debian entry in the apt source lists to make a deb-src twin of"
+  if [[ -n $deb822 ]]; then
+    log "adding deb-src entries: /etc/apt/sources.list.d/pelmorin-deb-src.sources"
+    printf '%s' "$deb822" | as_root tee /etc/apt/sources.list.d/pelmorin-deb-src.sources >/dev/null
+  fi
+  if [[ -n $one_line ]]; then
+    log "adding deb-src entries: /etc/apt/sources.list.d/pelmorin-deb-src.list"
+    printf '%s' "$one_line" | as_root tee /etc/apt/sources.list.d/pelmorin-deb-src.list >/dev/null
+  fi
+}
+
+has_source_index() { apt-cache showsrc giflib 2>/dev/null | grep -q '^Version:'; }
+
+main() {
+  local missing need_sources=0 updated=0
+  mapfile -t missing < <(missing_packages)
+
+  # Debian's sources are only needed while the Windows libraries are not built yet.
+  if ! { [[ -x $root/scripts/build-windows-deps.sh ]] && command -v cmake >/dev/null &&
+    "$root/scripts/build-windows-deps.sh" --check; }; then
+    need_sources=1
+  fi
+  if ((need_sources)) && ! has_deb_src; then
+    add_deb_src_twin
+  fi
+
+  if ((${#missing[@]})) || { ((need_sources)) && ! has_source_index; }; then
+    log "apt-get update"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    updated=1
+  fi
+  if ((${#missing[@]})); then
+    log "installing: ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  fi
+  ((updated)) || log "Debian packages: all installed"
+
+  "$root/scripts/build-windows-deps.sh"
+
+  # shellcheck source=wine-env.sh
+  source "$root/scripts/wine-env.sh"
+  pelmorin_wine_ready
+  log "ready (wine prefix $WINEPREFIX)"
+}
+
+main "$@"
