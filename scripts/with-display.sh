@@ -38,9 +38,6 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A wine desktop started earlier without this display would otherwise serve the new windows.
-pelmorin_wine_stop
-
 # -displayfd makes Xvfb choose a free display number and report it once it accepts clients.
 Xvfb -displayfd 3 -screen 0 "${PELMORIN_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
   3>"$workdir/display" </dev/null >"$workdir/xvfb.log" 2>&1 &
