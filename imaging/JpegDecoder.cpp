@@ -87,8 +87,8 @@ std::uint8_t Product255(unsigned a, unsigned b)
     return static_cast<std::uint8_t>((a * b + 127) / 255);
 }
 
-// libjpeg calls in this function and the next two may longjmp back to their setjmp, so neither frame
-// holds anything with a destructor.
+// The libjpeg calls in this function and the next two may longjmp back to their own setjmp, so
+// none of these frames holds anything with a destructor.
 bool ReadHeader(jpeg_decompress_struct* cinfo, Errors* errors, std::FILE* file, jpeg_progress_mgr* progress)
 {
     if (setjmp(errors->jump))
