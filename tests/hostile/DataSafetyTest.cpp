@@ -1,0 +1,115 @@
+// Data safety over the hostile corpus and the valid files, both ways the engine converts (the
+// command line's, with the temporary bitmap in memory, and the dialog's, on disk): the right
+// outcome, a refused conversion leaves an existing target byte for byte, the source is never
+// modified, and a temporary bitmap left by an earlier run is never read.
+#include "HostileCorpus.h"
+
+#include "convert/Conversion.h"
+#include "tests/fuzz/ValidFiles.h"
+#include "tests/support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Readable names in failure messages.
+void PrintTo(Outcome outcome, std::ostream* out)
+{
+    *out << OutcomeMessage(outcome).GetString();
+}
+
+namespace {
+using namespace fixtures;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+const std::vector<hostile::HostileFile>& Corpus()
+{
+    static const std::vector<hostile::HostileFile> files = hostile::HostileCorpus();
+    return files;
+}
+
+// A start directory holding the source, a target from before and a stale temporary bitmap.
+struct Scene {
+    TempDir dir;
+    std::string source = dir.File("source");
+    std::string target = dir.File("target.bmp");
+    std::string temporary = dir.File(kTemporaryBitmapName);
+    const Bytes oldTarget = Bytes(1000, 0x5A);
+    const Bytes staleBitmap = EncodeBmp24(Blocks(120, 32, 4));
+
+    explicit Scene(const Bytes& sourceBytes)
+    {
+        WriteBytes(source, sourceBytes);
+        WriteBytes(target, oldTarget);
+        WriteBytes(temporary, staleBitmap);
+    }
+};
+
+// What both ways must leave behind after `outcome`.
+void ExpectTargetAndSource(const Scene& scene, Outcome outcome, const Bytes& sourceBytes)
+{
+    EXPECT_EQ(ReadBytes(scene.source), sourceBytes) << "the source was modified";
+    if (outcome == Outcome::Success)
+        EXPECT_EQ(ReadBytes(scene.target).size(), Geometry().PixelCount() * WordSize(PixelFormat::Rgb565));
+    else
+        EXPECT_EQ(ReadBytes(scene.target), scene.oldTarget) << "a refused conversion touched the target";
+}
+
+TEST(HostileCorpus, EachFileGetsItsOutcomeInMemoryAndTheTargetAndSourceStayAsTheyWere)
+{
+    ASSERT_GT(Corpus().size(), 1000u);
+    for (const hostile::HostileFile& file : Corpus()) {
+        SCOPED_TRACE(file.name);
+        Scene scene(file.bytes);
+        const Outcome outcome = ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str()));
+        if (file.expected)
+            EXPECT_EQ(outcome, *file.expected);
+        else
+            EXPECT_TRUE(hostile::IsSourceOutcome(outcome)) << OutcomeMessage(outcome).GetString();
+        ExpectTargetAndSource(scene, outcome, file.bytes);
+        EXPECT_EQ(ReadBytes(scene.temporary), scene.staleBitmap) << "the in-memory way touched the disk";
+    }
+}
+
+TEST(HostileCorpus, TheDialogsWayGivesTheSameOutcomesAndNeverReadsAStaleTemporaryBitmap)
+{
+    for (const hostile::HostileFile& file : Corpus()) {
+        SCOPED_TRACE(file.name);
+        Scene disk(file.bytes);
+        const Outcome outcome = ConvertWithTemporaryFile(disk.source.c_str(), disk.temporary.c_str(),
+                                                         WriterFor(PixelFormat::Rgb666, disk.target.c_str()));
+        // The command line's way decides where the corpus leaves the outcome open, and gives the bytes.
+        if (!file.expected || *file.expected == Outcome::Success) {
+            Scene memory(file.bytes);
+            EXPECT_EQ(outcome, ConvertInMemory(memory.source.c_str(), WriterFor(PixelFormat::Rgb666, memory.target.c_str())));
+            EXPECT_EQ(ReadBytes(disk.target), ReadBytes(memory.target));
+        } else {
+            EXPECT_EQ(outcome, *file.expected);
+            EXPECT_EQ(ReadBytes(disk.target), disk.oldTarget) << "a refused conversion touched the target";
+        }
+        EXPECT_EQ(ReadBytes(disk.source), file.bytes) << "the source was modified";
+        switch (outcome) {
+        case Outcome::Success: EXPECT_FALSE(fs::exists(disk.temporary)); break;
+        case Outcome::WrongDimensions:
+            // Refused after decoding: the refused image's bitmap stays; refused unread: the stale one.
+            EXPECT_TRUE(fs::exists(disk.temporary));
+            break;
+        default: EXPECT_EQ(ReadBytes(disk.temporary), disk.staleBitmap) << "a stale temporary bitmap was touched"; break;
+        }
+    }
+}
+
+TEST(ValidFiles, ConvertWithoutTouchingTheSourceAndReplaceTheTarget)
+{
+    for (const corpus::ValidFile& file : corpus::ValidFiles()) {
+        SCOPED_TRACE(file.name);
+        Scene scene(file.bytes);
+        const Outcome outcome = ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str()));
+        EXPECT_EQ(outcome, file.convertible ? Outcome::Success : Outcome::WrongDimensions);
+        ExpectTargetAndSource(scene, outcome, file.bytes);
+    }
+}
+} // namespace

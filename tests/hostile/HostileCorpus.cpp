@@ -1,0 +1,339 @@
+// The hostile corpus, built from the valid files and from hand-made headers and streams.
+#include "HostileCorpus.h"
+
+#include "Craft.h"
+
+#include "tests/fuzz/ValidFiles.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <utility>
+
+namespace hostile {
+namespace {
+using craft::Bytes;
+using corpus::Format;
+using corpus::ValidFile;
+
+// Where a valid file's bytes matter: detection reads the first detectBytes (a shorter file is
+// Unknown); the decoder needs everything before dataEnd (only a trailer follows).
+struct Anatomy {
+    std::size_t detectBytes = 0;
+    std::size_t dataEnd = 0;
+    // PNG: the data and CRC of its critical chunks, where any change breaks a CRC libpng checks.
+    std::vector<std::pair<std::size_t, std::size_t>> checked;
+};
+
+// The end of a GIF's first frame: the tool reads nothing after it.
+std::size_t GifFirstFrameEnd(const Bytes& gif)
+{
+    std::size_t at = 13;
+    if (gif[10] & 0x80)
+        at += 3u << ((gif[10] & 7) + 1);
+    auto skipSubBlocks = [&] {
+        while (at < gif.size() && gif[at] != 0)
+            at += gif[at] + 1u;
+        return ++at;
+    };
+    while (at < gif.size()) {
+        if (gif[at] == 0x21) {
+            at += 2;
+            skipSubBlocks();
+        } else if (gif[at] == 0x2C) {
+            const std::uint8_t packed = gif[at + 9];
+            at += 10;
+            if (packed & 0x80)
+                at += 3u << ((packed & 7) + 1);
+            ++at; // LZW minimum code size
+            return std::min(skipSubBlocks(), gif.size());
+        } else {
+            break;
+        }
+    }
+    return gif.size();
+}
+
+Anatomy Examine(const ValidFile& file)
+{
+    Anatomy a;
+    const Bytes& b = file.bytes;
+    switch (file.format) {
+    case Format::Bmp:
+        a.detectBytes = 54; // both headers, for the bit count at offset 28
+        a.dataEnd = b.size();
+        break;
+    case Format::Jpeg:
+        a.detectBytes = 10; // start, APP0 marker, its length, "JFIF"
+        a.dataEnd = b.size() - 2; // the end marker
+        break;
+    case Format::Png:
+        a.detectBytes = 8;
+        a.dataEnd = b.size();
+        for (const craft::PngChunk& chunk : craft::PngChunks(b)) {
+            if (chunk.type == "IEND")
+                a.dataEnd = chunk.offset;
+            else if (chunk.type == "IHDR" || chunk.type == "PLTE" || chunk.type == "IDAT")
+                a.checked.emplace_back(chunk.dataOffset(), chunk.end());
+        }
+        break;
+    case Format::Gif:
+        a.detectBytes = 6;
+        a.dataEnd = GifFirstFrameEnd(b);
+        break;
+    }
+    return a;
+}
+
+class Corpus {
+public:
+    void Add(std::string name, Bytes bytes, std::optional<Outcome> expected)
+    {
+        m_files.push_back({std::move(name), std::move(bytes), expected});
+    }
+    std::vector<HostileFile> Take() { return std::move(m_files); }
+
+private:
+    std::vector<HostileFile> m_files;
+};
+
+// Cuts everywhere detection looks and spread over the rest: each before the data ends is
+// refused, as Unknown while the signature is incomplete.
+void AddTruncations(Corpus& corpus, const ValidFile& file, const Anatomy& a)
+{
+    std::set<std::size_t> cuts = {0, a.detectBytes - 1, a.detectBytes, a.dataEnd - 1};
+    for (std::size_t at : {16, 32, 64, 200})
+        cuts.insert(at);
+    for (std::size_t k = 1; k < 10; ++k)
+        cuts.insert(a.detectBytes + (a.dataEnd - a.detectBytes) * k / 10);
+    for (std::size_t cut : cuts) {
+        if (cut >= a.dataEnd)
+            continue;
+        corpus.Add(file.name + ".cut-" + std::to_string(cut),
+                   Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(cut)),
+                   cut < a.detectBytes ? Outcome::UnknownFormat : Outcome::DecodeFailed);
+    }
+    // Only the trailer missing: whether that is damage enough is the decoder's call.
+    if (a.dataEnd < file.bytes.size())
+        corpus.Add(file.name + ".cut-" + std::to_string(a.dataEnd),
+                   Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(a.dataEnd)), std::nullopt);
+}
+
+void AddFlips(Corpus& corpus, const ValidFile& file, const Anatomy& a)
+{
+    auto flip = [&](std::size_t at, std::uint8_t mask, std::optional<Outcome> expected) {
+        Bytes bytes = file.bytes;
+        bytes[at] ^= mask;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".flip-%zu-%02x", at, mask);
+        corpus.Add(file.name + suffix, std::move(bytes), expected);
+    };
+    // A signature byte, or the bit count of a bitmap, no longer matches.
+    flip(0, 0x80, Outcome::UnknownFormat);
+    flip(file.format == Format::Bmp ? 28 : file.format == Format::Jpeg ? 6 : 4, 0x80, Outcome::UnknownFormat);
+    // A critical PNG chunk's CRC no longer matches (the bit depth, an IDAT byte, a CRC byte).
+    for (std::size_t i = 0; i < a.checked.size(); ++i) {
+        const auto [begin, end] = a.checked[i];
+        flip(i == 0 ? begin + 8 : (begin + end) / 2, 0x01, Outcome::DecodeFailed);
+        flip(end - 1, 0x10, Outcome::DecodeFailed);
+    }
+    // Anywhere past the signature: the image may still decode, with other colours.
+    static const std::uint8_t kMasks[] = {0x01, 0x80, 0xFF, 0x10, 0x55, 0x02};
+    for (std::size_t k = 0; k < 6; ++k)
+        flip(a.detectBytes + (file.bytes.size() - a.detectBytes) * (2 * k + 1) / 12, kMasks[k], std::nullopt);
+}
+
+void AddPng(Corpus& c)
+{
+    constexpr int kRgb = 2, kRgba = 6;
+    const Bytes smallData = craft::PngChunkBytes("IDAT", craft::Deflate(Bytes(1000, 0)));
+    // Declared sizes over the kit's limit, up to the largest PNG allows; refused unread.
+    const std::pair<std::uint32_t, std::uint32_t> huge[] = {
+        {65535, 65535}, {4097, 4096}, {16777217, 1}, {2147483647u, 1}, {1, 2147483647u}, {2147483647u, 2147483647u}};
+    for (auto [w, h] : huge)
+        c.Add("png-" + std::to_string(w) + "x" + std::to_string(h) + ".png", craft::PngFile(craft::PngIhdr(w, h, 8, kRgb), smallData),
+              Outcome::WrongDimensions);
+
+    // The largest images the kit decodes, as RGB and as interlaced 16-bit RGBA: all zeros.
+    c.Add("png-4096x4096-rgb.png",
+          craft::PngFile(craft::PngIhdr(4096, 4096, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(4096ull * (1 + 4096 * 3)))),
+          Outcome::WrongDimensions);
+    const std::vector<std::size_t> passes = craft::Adam7PassBytes(4096, 4096, 64);
+    c.Add("png-4096x4096-rgba16-interlaced.png",
+          craft::PngFile(craft::PngIhdr(4096, 4096, 16, kRgba, true),
+                         craft::PngChunkBytes("IDAT", craft::ZlibZeros(std::accumulate(passes.begin(), passes.end(), std::uint64_t{0})))),
+          Outcome::WrongDimensions);
+
+    // 120 x 32 whose data inflates to 2 GiB: damaged, refused without inflating it all.
+    constexpr std::uint64_t kRows = 32 * (1 + 120 * 3);
+    c.Add("png-bomb-2gib.png",
+          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(2ull << 30))),
+          Outcome::DecodeFailed);
+    // A text chunk inflating to 1 GiB beside good pixels: never inflated, so it converts.
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    craft::Append(text, craft::ZlibZeros(1ull << 30));
+    Bytes withText = craft::PngChunkBytes("zTXt", text);
+    craft::Append(withText, craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows)));
+    c.Add("png-ztxt-bomb.png", craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), withText), Outcome::Success);
+    // The same made by hand, to show the crafting itself is sound.
+    c.Add("png-crafted-120x32.png",
+          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows))), Outcome::Success);
+
+    // Damage libpng itself must catch.
+    c.Add("png-no-idat.png", craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), {}), Outcome::DecodeFailed);
+    c.Add("png-half-the-rows.png",
+          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows / 2))),
+          Outcome::DecodeFailed);
+    c.Add("png-zero-width.png", craft::PngFile(craft::PngIhdr(0, 32, 8, kRgb), smallData), Outcome::DecodeFailed);
+    c.Add("png-bit-depth-7.png", craft::PngFile(craft::PngIhdr(120, 32, 7, kRgb), smallData), Outcome::DecodeFailed);
+    Bytes badCrc = craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows)));
+    badCrc[8 + 8 + 13 + 3] ^= 0x01;
+    c.Add("png-ihdr-bad-crc.png", badCrc, Outcome::DecodeFailed);
+}
+
+// An interlaced PNG whose data stops in the middle of its fourth pass, every chunk intact.
+void AddInterlacedCut(Corpus& c, const ValidFile& file)
+{
+    const Bytes rows = craft::InflateIdat(file.bytes);
+    const std::vector<std::size_t> passes = craft::Adam7PassBytes(120, 32, 24);
+    const std::size_t middle = passes[0] + passes[1] + passes[2] + passes[3] / 2;
+    if (rows.size() < middle)
+        return;
+    Bytes chunks;
+    for (const craft::PngChunk& chunk : craft::PngChunks(file.bytes))
+        if (chunk.type == "IHDR")
+            craft::Append(chunks, Bytes(file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
+                                        file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.end())));
+    const Bytes ihdr = chunks;
+    const Bytes idat = craft::PngChunkBytes(
+        "IDAT", craft::Deflate(Bytes(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(middle)), false));
+    Bytes png = craft::PngFile({}, idat);
+    png.insert(png.begin() + 8, ihdr.begin(), ihdr.end());
+    c.Add("png-interlaced-cut-in-pass-4.png", png, Outcome::DecodeFailed);
+}
+
+void AddJpeg(Corpus& c)
+{
+    using craft::JpegSpec;
+    const std::pair<std::uint16_t, std::uint16_t> huge[] = {{65535, 65535}, {65500, 65500}, {4097, 4096}, {65535, 1}};
+    for (auto [w, h] : huge)
+        c.Add("jpeg-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg", craft::FlatJpeg(JpegSpec{w, h, 3, true}),
+              Outcome::WrongDimensions);
+
+    struct Row {
+        const char* name;
+        JpegSpec spec;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        // The largest the kit decodes, and the progressive kind that needs libjpeg's whole-image store.
+        {"jpeg-4096x4096-grey.jpg", {4096, 4096, 1}, Outcome::WrongDimensions},
+        {"jpeg-4096x4096-444.jpg", {4096, 4096, 3, false}, Outcome::WrongDimensions},
+        {"jpeg-4096x4096-progressive-420.jpg", {4096, 4096, 3, true, true}, Outcome::WrongDimensions},
+        {"jpeg-4096x4096-progressive-444.jpg", {4096, 4096, 3, false, true}, Outcome::WrongDimensions},
+        // Each scan walks every block again.
+        {"jpeg-4096x4096-500-scans.jpg", {4096, 4096, 1, false, true, 499}, Outcome::WrongDimensions},
+        {"jpeg-120x32-2000-scans.jpg", {120, 32, 1, false, true, 1999}, Outcome::DecodeFailed},
+        {"jpeg-zero-width.jpg", {0, 32, 3, true}, Outcome::DecodeFailed},
+        // Made by hand, to show the crafting itself is sound.
+        {"jpeg-crafted-120x32.jpg", {120, 32, 3, true}, Outcome::Success},
+        {"jpeg-crafted-120x32-progressive.jpg", {120, 32, 3, true, true, 3}, Outcome::Success},
+    };
+    for (const Row& row : rows)
+        c.Add(row.name, craft::FlatJpeg(row.spec), row.expected);
+
+    // Headers, then the end marker where the scan should start.
+    Bytes noScan = craft::FlatJpeg(JpegSpec{120, 32, 1});
+    const Bytes kStartOfScan = {0xFF, 0xDA};
+    noScan.erase(std::search(noScan.begin(), noScan.end(), kStartOfScan.begin(), kStartOfScan.end()), noScan.end());
+    craft::Append(noScan, {0xFF, 0xD9});
+    c.Add("jpeg-no-scan.jpg", noScan, Outcome::DecodeFailed);
+}
+
+void AddGif(Corpus& c)
+{
+    using craft::GifSpec;
+    struct Row {
+        const char* name;
+        GifSpec spec;
+        Outcome expected;
+    };
+    const Row rows[] = {
+        {"gif-screen-65535x65535.gif", {65535, 65535, 0, 0, 1, 1}, Outcome::WrongDimensions},
+        {"gif-screen-4097x4096.gif", {4097, 4096, 0, 0, 1, 1}, Outcome::WrongDimensions},
+        {"gif-4096x4096.gif", {4096, 4096, 0, 0, 4096, 4096}, Outcome::WrongDimensions},
+        {"gif-4096x4096-100-frames.gif", {4096, 4096, 0, 0, 4096, 4096, 100}, Outcome::WrongDimensions},
+        // Frames that lie outside their logical screen, wholly or in part.
+        {"gif-frame-65535x65535.gif", {120, 32, 0, 0, 65535, 65535}, Outcome::DecodeFailed},
+        {"gif-frame-partly-outside.gif", {120, 32, 100, 20, 120, 32}, Outcome::DecodeFailed},
+        {"gif-frame-outside.gif", {120, 32, 200, 100, 10, 10}, Outcome::DecodeFailed},
+        {"gif-frame-at-65535.gif", {120, 32, 65535, 0, 1, 1}, Outcome::DecodeFailed},
+        {"gif-zero-screen.gif", {0, 0, 0, 0, 1, 1}, Outcome::DecodeFailed},
+        {"gif-crafted-120x32.gif", {120, 32, 0, 0, 120, 32}, Outcome::Success},
+        {"gif-crafted-120x32-inner-frame.gif", {120, 32, 10, 5, 100, 20, 3}, Outcome::Success},
+    };
+    for (const Row& row : rows)
+        c.Add(row.name, craft::FlatGif(row.spec), row.expected);
+
+    // A screen and no frame; a frame whose codes name entries that do not exist yet.
+    Bytes noFrame = craft::FlatGif({120, 32, 0, 0, 1, 1, 0});
+    c.Add("gif-no-frame.gif", noFrame, Outcome::DecodeFailed);
+    Bytes badCodes = craft::FlatGif({120, 32, 0, 0, 120, 32});
+    const std::size_t data = 13 + 12 + 10 + 1; // header, table, descriptor, code size
+    std::fill(badCodes.begin() + static_cast<std::ptrdiff_t>(data + 1), badCodes.begin() + static_cast<std::ptrdiff_t>(data + 1 + std::min<std::size_t>(badCodes[data], 8)), 0xFF);
+    badCodes[data + 1] = 0xFC; // clear, then code 7 of 3 bits: not defined yet
+    c.Add("gif-undefined-code.gif", badCodes, Outcome::DecodeFailed);
+}
+
+void AddBmp(Corpus& c)
+{
+    const Bytes pixels(120 * 32 * 3, 0x40);
+    auto bmp = [&](std::int32_t w, std::int32_t h, std::uint32_t offset, const Bytes& data) {
+        Bytes b = craft::BmpHeaders(w, h, offset, static_cast<std::uint32_t>(54 + data.size()));
+        craft::Append(b, data);
+        return b;
+    };
+    const std::pair<std::int32_t, std::int32_t> huge[] = {
+        {65535, 65535}, {4097, 4096}, {2147483647, 1}, {120, -2147483647 - 1}, {120, 2147483647}};
+    for (auto [w, h] : huge)
+        c.Add("bmp-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp", bmp(w, h, 54, pixels), Outcome::WrongDimensions);
+
+    c.Add("bmp-crafted-120x32.bmp", bmp(120, 32, 54, pixels), Outcome::Success);
+    c.Add("bmp-offset-past-end.bmp", bmp(120, 32, 0xFFFFFF00u, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-offset-one-row-short.bmp", bmp(120, 32, 54 + 360, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-height-past-end.bmp", bmp(120, 3200, 54, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-height-33.bmp", bmp(120, 33, 54, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-4096x4096-short.bmp", bmp(4096, 4096, 54, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-zero-width.bmp", bmp(0, 32, 54, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-negative-width.bmp", bmp(-120, 32, 54, pixels), Outcome::DecodeFailed);
+    Bytes hugeInfo = bmp(120, 32, 0, pixels);
+    hugeInfo[14] = hugeInfo[15] = hugeInfo[16] = hugeInfo[17] = 0xFF; // info header size, with no pixel offset
+    c.Add("bmp-info-size-4g.bmp", hugeInfo, Outcome::DecodeFailed);
+}
+} // namespace
+
+bool IsSourceOutcome(Outcome outcome)
+{
+    return outcome == Outcome::Success || outcome == Outcome::UnknownFormat || outcome == Outcome::DecodeFailed
+        || outcome == Outcome::WrongDimensions;
+}
+
+std::vector<HostileFile> HostileCorpus()
+{
+    Corpus c;
+    c.Add("empty", {}, Outcome::UnknownFormat);
+    for (const ValidFile& file : corpus::ValidFiles()) {
+        const Anatomy anatomy = Examine(file);
+        AddTruncations(c, file, anatomy);
+        AddFlips(c, file, anatomy);
+        if (file.name == "png-rgb8-interlaced.png")
+            AddInterlacedCut(c, file);
+    }
+    AddPng(c);
+    AddJpeg(c);
+    AddGif(c);
+    AddBmp(c);
+    return c.Take();
+}
+
+} // namespace hostile

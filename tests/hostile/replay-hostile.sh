@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Replays the hostile corpus through the command line, one process per file, and checks each:
+# the exit status and message its manifest line names, a target from before left byte for
+# byte (or none created) whenever the conversion is refused, the source unchanged, no crash,
+# and the process held to 20 s of processor time and 150 MB of address space (the sanitizers' builds, which
+# reserve terabytes of it, are held by their own allocation limit instead).
+#
+#   tests/hostile/replay-hostile.sh PELMORIN_CLI MAKE_HOSTILE WORKDIR
+set -euo pipefail
+
+if [[ $# -ne 3 ]]; then
+  echo "usage: $0 PELMORIN_CLI MAKE_HOSTILE WORKDIR" >&2
+  exit 2
+fi
+cli=$1 maker=$2 work=$3
+
+rm -rf "$work"
+mkdir -p "$work/corpus" "$work/out"
+"$maker" "$work/corpus"
+(cd "$work/corpus" && sha256sum -- *) >"$work/sources.sha256"
+printf 'a target from before\n' >"$work/before"
+
+if grep -q __asan_init "$cli"; then
+  memory=unlimited
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=100
+else
+  memory=$((150 * 1024))
+fi
+
+# The messages a refusal may print: those the manifest names.
+declare -A messages=()
+while IFS=$'\t' read -r _ status message; do
+  [[ $status == 1 ]] && messages[$message]=1
+done <"$work/corpus/manifest.tsv"
+
+failures=0
+count=0
+existing_is_before=0
+fail() {
+  echo "FAIL $name: $*"
+  failures=$((failures + 1))
+}
+
+while IFS=$'\t' read -r name want_status want_message; do
+  count=$((count + 1))
+  # Every other file meets a target that is already there; the others must not create one.
+  if ((count % 2)); then
+    target=$work/out/existing.bin had_target=1
+    [[ $existing_is_before == 1 ]] || cp "$work/before" "$target"
+    existing_is_before=0
+  else
+    target=$work/out/new.bin had_target=0
+    [[ -e $target ]] && rm "$target"
+  fi
+
+  set +e
+  (ulimit -v "$memory" -t 20; exec "$cli" "$work/corpus/$name" "$target") 2>"$work/stderr" </dev/null
+  status=$?
+  set -e
+  message=$(<"$work/stderr")
+
+  if ((status > 1)); then
+    fail "exit status $status (a crash, or over its time or memory): ${message:0:300}"
+    continue
+  fi
+  if [[ $want_status != '*' ]]; then
+    [[ $status == "$want_status" && $message == "$want_message" ]] ||
+      fail "expected exit $want_status '$want_message', got exit $status '$message'"
+  elif ((status == 1)) && [[ -z ${messages[$message]+set} ]]; then
+    fail "refused with an unexpected message '$message'"
+  elif ((status == 0)) && [[ -n $message ]]; then
+    fail "converted but printed '$message'"
+  fi
+  if ((status == 0)); then
+    size=$(stat -c %s "$target" 2>/dev/null || echo none)
+    [[ $size == 7680 ]] || fail "converted but the target holds $size bytes, not 7680"
+  elif ((had_target)); then
+    cmp -s "$work/before" "$target" && existing_is_before=1 || fail "refused but the target from before was changed"
+  elif [[ -e $target ]]; then
+    fail "refused but a target was created"
+  fi
+done <"$work/corpus/manifest.tsv"
+
+(cd "$work/corpus" && sha256sum --quiet -c "$work/sources.sha256") || {
+  echo "FAIL: sources were modified"
+  failures=$((failures + 1))
+}
+
+echo "hostile replay: $count files, $failures failures"
+((failures == 0))
