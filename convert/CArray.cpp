@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -64,7 +63,6 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const std::s
     const bool is16 = image.format == PixelFormat::Rgb565;
     const std::string macro = Upper(name);
     const unsigned perLine = is16 ? 12 : 8;
-    char buffer[32];
 
     std::string text = "/* " + name + ": " + std::to_string(image.geometry.width) + " x "
                      + std::to_string(image.geometry.height) + " pixels converted by pelmorin-cli";
@@ -84,11 +82,18 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const std::s
     text += std::string("const ") + (is16 ? "uint16_t " : "uint32_t ") + name + "[" + macro + "_WIDTH * " + macro
           + "_HEIGHT] = {";
 
+    // Each value as " 0x1234," (or 8 digits), after a new line for every perLine-th.
+    const unsigned digits = is16 ? 4 : 8;
+    text.reserve(text.size() + image.words.size() * (digits + 8) + 8);
     for (std::size_t i = 0; i < image.words.size(); ++i) {
-        text += i % perLine == 0 ? "\n    " : " ";
-        std::snprintf(buffer, sizeof buffer, is16 ? "0x%04lX," : "0x%08lX,",
-                      static_cast<unsigned long>(StoredWord(image.format, order, image.words[i])));
-        text += buffer;
+        if (i % perLine == 0)
+            text += "\n   ";
+        const std::uint32_t value = StoredWord(image.format, order, image.words[i]);
+        char cell[12] = {' ', '0', 'x'};
+        for (unsigned d = 0; d < digits; ++d)
+            cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];
+        cell[3 + digits] = ',';
+        text.append(cell, 4 + digits);
     }
     text += "\n};\n";
     return text;

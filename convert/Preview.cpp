@@ -46,6 +46,9 @@ bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std:
     info.width = static_cast<png_uint_32>(width * scale);
     info.height = static_cast<png_uint_32>(height * scale);
     info.format = PNG_FORMAT_RGB;
+    // No filters and light compression: enlarged pixels repeat, so this is several times faster
+    // than the default and the file hardly larger.
+    info.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     const auto stride = static_cast<png_int_32>(outStride);
     if (!png_image_write_to_memory(&info, nullptr, &size, 0, rgb.data(), stride, nullptr))
