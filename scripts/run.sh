@@ -17,7 +17,8 @@ if [[ -z ${DISPLAY:-} && -z ${CI:-} && ${PELMORIN_XVFB:-0} != 1 ]]; then
   cat >&2 <<EOF
 
 Pelmorin's dialog is a Windows program: it needs a display (DISPLAY is not set), so it was not
-started. To start it on a desktop, run scripts/run.sh from a terminal there (or ssh -X).
+started. To start it on a desktop, run scripts/run.sh from a terminal there (or ssh -X);
+PELMORIN_XVFB=1 scripts/run.sh starts it on an invisible Xvfb display instead.
 
 The same conversion is available from the command line, built for this machine:
 

@@ -94,7 +94,7 @@ add_deb_src_twin() {
 has_source_index() { apt-cache showsrc giflib 2>/dev/null | grep -q '^Version:'; }
 
 main() {
-  local missing need_sources=0 updated=0
+  local missing need_sources=0
   mapfile -t missing < <(missing_packages)
 
   # Debian's sources are only needed while the Windows libraries are not built yet.
@@ -109,13 +109,12 @@ main() {
   if ((${#missing[@]})) || { ((need_sources)) && ! has_source_index; }; then
     log "apt-get update"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    updated=1
   fi
   if ((${#missing[@]})); then
     log "installing: ${missing[*]}"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
   fi
-  ((updated)) || log "Debian packages: all installed"
+  ((${#missing[@]})) || log "Debian packages: all installed"
 
   "$root/scripts/build-windows-deps.sh"
 

@@ -106,6 +106,7 @@ run_scripts() {
 }
 
 start=$SECONDS
+mkdir -p build
 if [[ ${PELMORIN_SKIP_SETUP:-0} != 1 ]]; then
   banner "setup"
   if ! scripts/setup.sh; then

@@ -19,6 +19,7 @@ command -v Xvfb >/dev/null || { echo "with-display: Xvfb is not installed: run s
 
 workdir=$(mktemp -d)
 xvfb_pid=
+child=
 
 stop_xvfb() {
   [[ -n $xvfb_pid ]] || return 0
@@ -33,10 +34,11 @@ stop_xvfb() {
   wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=
 }
-cleanup() { stop_xvfb; rm -rf "$workdir"; }
+stop_child() { [[ -z $child ]] || kill "$child" 2>/dev/null; }
+cleanup() { stop_child; stop_xvfb; rm -rf "$workdir"; }
 trap cleanup EXIT
 trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'exit 143' TERM HUP
 
 # -displayfd makes Xvfb choose a free display number and report it once it accepts clients.
 Xvfb -displayfd 3 -screen 0 "${PELMORIN_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
@@ -56,6 +58,11 @@ if [[ -z $display ]]; then
 fi
 export DISPLAY=:$display
 
-"$@"
+# Run in the background so a signal to this script is handled at once (and passed on);
+# the explicit <&0 keeps the caller's standard input.
+"$@" <&0 &
+child=$!
+wait "$child"
 rc=$?
+child=
 exit "$rc"
