@@ -99,7 +99,7 @@ fetch_source() {
       return
     fi
   done
-  die "could not fetch any source of $pkg (tried: ${versions[*]}); see $(logfile)"
+  die "could not fetch any source of $pkg (tried: ${versions[*]}; a stale index? apt-get update); see $(logfile)"
 }
 
 cmake_build() {

@@ -6,6 +6,8 @@
 pelmorin_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${PELMORIN_WINEPREFIX:-$pelmorin_root/build/wine}
 export WINEARCH=win64
+# Wine refuses to start without a home directory (some CI runners leave HOME unset).
+export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 export WINEDEBUG=${PELMORIN_WINEDEBUG:--all}
 # No Mono or Gecko installer prompts, no desktop menu entries written into $HOME.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
