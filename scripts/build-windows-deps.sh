@@ -61,7 +61,10 @@ source_versions() {
 }
 
 apt_source() {
-  apt-get -q -o APT::Sandbox::User=root source --download-only "$@"
+  local opts=(-q)
+  # As root, apt would hand the download to its _apt user, who cannot write into the cache.
+  ((EUID != 0)) || opts+=(-o APT::Sandbox::User=root)
+  apt-get "${opts[@]}" source --download-only "$@"
 }
 
 # Unpacks Debian's source of $1 into src/ and prints the tree's path. Debian's own patches
