@@ -63,7 +63,7 @@ ImageError DecodeBmp(std::FILE* file, ImageBuffer& image)
     // Refuse a file too short for its rows before allocating anything for them.
     std::uint64_t pixelOffset = LE32(header + 10);
     if (pixelOffset == 0)
-        pixelOffset = kFileHeader + infoSize;
+        pixelOffset = std::uint64_t{kFileHeader} + infoSize; // 64 bits: a huge info size must not wrap
     std::uint64_t stride = BitmapStride(static_cast<std::uint32_t>(width));
     if (!SeekTo(file, 0, SEEK_END))
         return ImageError::Corrupt;
