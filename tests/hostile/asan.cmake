@@ -1,4 +1,4 @@
-# Initial cache of the sanitizer build tree (tests/hostile/run-sanitizers.sh):
+# Initial cache of the sanitizer build tree (tests/hostile/test-sanitizers.sh):
 #   cmake -S . -B build/asan -G Ninja -C tests/hostile/asan.cmake
 # AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer on all our code; any
 # report ends the process with an error.

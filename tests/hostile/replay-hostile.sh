@@ -20,11 +20,12 @@ mkdir -p "$work/corpus" "$work/out"
 (cd "$work/corpus" && sha256sum -- *) >"$work/sources.sha256"
 printf 'a target from before\n' >"$work/before"
 
+sanitized=0
+memory=$((150 * 1024))
 if grep -q __asan_init "$cli"; then
+  sanitized=1
   memory=unlimited
-  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=100
-else
-  memory=$((150 * 1024))
+  asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=100
 fi
 
 # The messages a refusal may print: those the manifest names.
@@ -52,6 +53,10 @@ while IFS=$'\t' read -r name want_status want_message; do
     target=$work/out/new.bin had_target=0
     [[ -e $target ]] && rm "$target"
   fi
+
+  # The leak check at exit costs more than the conversion; the in-process tests already check
+  # every file, so here it runs for every eighth process.
+  ((sanitized)) && export ASAN_OPTIONS=$asan_options:detect_leaks=$((count % 8 == 1))
 
   set +e
   (ulimit -v "$memory" -t 20; exec "$cli" "$work/corpus/$name" "$target") 2>"$work/stderr" </dev/null

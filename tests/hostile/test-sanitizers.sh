@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The sanitizer run: builds everything the Linux tests need in build/asan with AddressSanitizer
-# and UndefinedBehaviorSanitizer (tests/hostile/asan.cmake) and runs every test there, the
-# unit tests, the replays of the fuzzers' regressions and seeds, and the hostile corpus through
-# the command line included. Any sanitizer report fails the run.
+# The sanitizer run, one of scripts/test.sh's test scripts: builds the Linux tree again in
+# build/asan with AddressSanitizer and UndefinedBehaviorSanitizer (tests/hostile/asan.cmake) and
+# runs every test there, the unit tests, the replays of the fuzzers' regressions and seeds, and
+# the hostile corpus through the command line included. Any sanitizer report fails the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
