@@ -23,13 +23,28 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kWidth = 120, kHeight = 32;
 
-// A 120 x 32 picture with every pixel different from its neighbours, as RGB rows.
+// A 120 x 32 picture of random pixels, as RGB rows: the worst case for the PNG decoder, which
+// then inflates as many bytes as it delivers.
 Bytes Picture()
 {
     Bytes rgb(kWidth * kHeight * 3);
     std::mt19937 random(1234);
     for (std::uint8_t& value : rgb)
         value = static_cast<std::uint8_t>(random());
+    return rgb;
+}
+
+// Smooth gradients, as logos and icons mostly are: they compress several times over.
+Bytes Gradient()
+{
+    Bytes rgb(kWidth * kHeight * 3);
+    for (std::uint32_t y = 0; y < kHeight; ++y)
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            std::uint8_t* p = &rgb[(y * kWidth + x) * 3];
+            p[0] = static_cast<std::uint8_t>(x * 255 / (kWidth - 1));
+            p[1] = static_cast<std::uint8_t>(y * 255 / (kHeight - 1));
+            p[2] = static_cast<std::uint8_t>((p[0] + p[1]) / 2);
+        }
     return rgb;
 }
 
@@ -144,20 +159,43 @@ void BM_PackPixels(benchmark::State& state)
 }
 BENCHMARK(BM_PackPixels)->Arg(16)->Arg(18);
 
-// One whole conversion as pelmorin-cli runs it without options: source file to target file.
-void BM_ConvertOne(benchmark::State& state, const char* name, Bytes (*encode)(const Bytes&), PixelFormat format)
+// One whole conversion as pelmorin-cli runs it without options: source file to a new target file,
+// as in a build into a clean folder.
+void BM_ConvertOne(benchmark::State& state, const char* name, Bytes (*encode)(const Bytes&), Bytes (*picture)(),
+                   PixelFormat format)
 {
-    const std::string source = SourceFile(name, encode(Picture()));
+    const std::string source = SourceFile(name, encode(picture()));
     const std::string target = (Folder().root / (std::string(name) + ".out")).string();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(target.c_str());
+        state.ResumeTiming();
         if (ConvertInMemory(source.c_str(), WriterFor(format, target.c_str())) != Outcome::Success)
             state.SkipWithError("conversion refused");
+    }
 }
-BENCHMARK_CAPTURE(BM_ConvertOne, png_16, "one.png", EncodePng, PixelFormat::Rgb565)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConvertOne, png_18, "one.png", EncodePng, PixelFormat::Rgb666)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConvertOne, bmp_16, "one.bmp", EncodeBmp, PixelFormat::Rgb565)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertOne, png_gradient_16, "gradient.png", EncodePng, Gradient, PixelFormat::Rgb565)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertOne, png_noise_16, "one.png", EncodePng, Picture, PixelFormat::Rgb565)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertOne, png_noise_18, "one.png", EncodePng, Picture, PixelFormat::Rgb666)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertOne, bmp_16, "one.bmp", EncodeBmp, Picture, PixelFormat::Rgb565)->Unit(benchmark::kMicrosecond);
 
-// The same through the pipeline with an option, to see what each costs.
+// The same target written again at once: the writer truncates it, and on ext4 the truncation
+// waits until the previous write of that file has reached the disk.
+void BM_RewriteOne(benchmark::State& state)
+{
+    const std::string source = SourceFile("one.png", PngSource());
+    const std::string target = (Folder().root / "rewritten.out").string();
+    for (auto _ : state)
+        if (ConvertInMemory(source.c_str(), WriterFor(PixelFormat::Rgb565, target.c_str())) != Outcome::Success)
+            state.SkipWithError("conversion refused");
+}
+BENCHMARK(BM_RewriteOne)->Unit(benchmark::kMicrosecond);
+
+// The same through the pipeline with an option, to see what each costs (targets are rewritten in
+// place when their length does not change).
 void BM_ConvertWithOption(benchmark::State& state, void (*set)(PipelineOptions&), const char* extension)
 {
     const std::string source = SourceFile("one.png", PngSource());
@@ -178,7 +216,7 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, preview,
                   [](PipelineOptions& o) { o.previewPath = (Folder().root / "preview.png").string(); }, "bmp")
     ->Unit(benchmark::kMicrosecond);
 
-// 1,000 sources into a folder in one run, through the command line's own batch code.
+// 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)
 {
     constexpr int kSources = 1000;
@@ -191,9 +229,13 @@ void BM_Batch1000(benchmark::State& state)
         WriteFile(path, PngSource());
         line.sources.push_back(path.string());
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(line.outDir);
+        state.ResumeTiming();
         if (RunBatch(line, stderr) != kExitOk)
             state.SkipWithError("a source was refused");
+    }
     state.SetItemsProcessed(state.iterations() * kSources);
 }
 BENCHMARK(BM_Batch1000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -32,11 +32,14 @@ void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
             *word++ = PackWord(image.format, {pixel[2], pixel[1], pixel[0]});
 }
 
-// Creates (or truncates) a file and writes all of bytes; false when it cannot be created.
+// Creates or replaces a file with bytes; false when it cannot be created. A file of that very
+// length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
+// closed, and truncating it again, in the next run of a build, waits for that flush to end.
 bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     CFile file;
-    if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
+    const bool sameLength = file.Open(path.c_str(), CFile::modeWrite) && file.GetLength() == bytes.size();
+    if (!sameLength && !file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
         return false;
     if (!bytes.empty())
         file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));

@@ -510,6 +510,27 @@ TEST(Background, TransparentPixelsTakeTheColour)
     EXPECT_EQ(scene.Read("gif.bmp"), ExpectedRaw(expected, PixelFormat::Rgb565));
 }
 
+TEST(Targets, AnExistingTargetOfAnyLengthIsReplaced)
+{
+    const RgbImage picture = DistinctColours(120, 32);
+    const Args optionsToTry[] = {{}, {"--big-endian"}, {"-f", "18", "--dither"}};
+    for (const Args& options : optionsToTry) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
+        Args args = options;
+        args.insert(args.end(), {"in.png", "out.bmp"});
+        ExpectSilentSuccess(scene.Run(args));
+        const Bytes expected = scene.Read("out.bmp");
+        // Longer, shorter and same-length files with other bytes all end as exactly the target.
+        for (const std::size_t length : {expected.size() * 3, expected.size() / 2, expected.size()}) {
+            ASSERT_TRUE(WriteBytes(scene.Path("out.bmp"), Bytes(length, 0xA5)));
+            ExpectSilentSuccess(scene.Run(args));
+            EXPECT_EQ(scene.Read("out.bmp"), expected) << length;
+        }
+    }
+}
+
 // ---- batches ------------------------------------------------------------------------------
 
 TEST(Batch, DamagedSourceDoesNotStopTheOthers)

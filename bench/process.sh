@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Whole-process figures with hyperfine: one pelmorin-cli run against the start-up of a bare static
+# executable, and a batch of 1,000 sources in one process.
+#
+# Usage: bench/process.sh [BUILD_DIR]    (default build/linux, as `cmake --build --preset linux` makes it)
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/linux}
+cli=$build/bin/pelmorin-cli
+die() { printf 'process.sh: %s\n' "$*" >&2; exit 1; }
+[[ -x $cli ]] || die "no $cli: build it first (cmake --preset linux && cmake --build --preset linux)"
+command -v hyperfine >/dev/null || die "hyperfine is missing (apt-get install hyperfine)"
+command -v cc >/dev/null || die "a C compiler is missing for the bare executable"
+
+work=$(mktemp -d /tmp/pelmorin-process.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The floor: a static program that does nothing.
+printf 'int main(void) { return 0; }\n' >"$work/bare.c"
+cc -O2 -static -o "$work/bare" "$work/bare.c"
+
+# A 120 x 32 PNG of random pixels (the decoder's worst case), made by the tool itself: random bytes
+# read back as a raw 16-bit file and written as their preview at scale 1.
+head -c 7680 /dev/urandom >"$work/noise.raw"
+"$cli" --from-raw --preview-scale 1 --preview "$work/source.png" "$work/noise.raw"
+mkdir "$work/sources"
+for i in $(seq 1000); do ln "$work/source.png" "$work/sources/icon$i.png"; done
+
+hyperfine --shell=none --warmup 50 --min-runs 500 --export-csv "$work/one.csv" \
+  --command-name 'bare static executable' "$work/bare" \
+  --command-name 'pelmorin-cli SOURCE TARGET' "$cli $work/source.png $work/target.bmp" \
+  --command-name 'pelmorin-cli -f 18 SOURCE TARGET' "$cli -f 18 $work/source.png $work/target18.bmp"
+
+hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/batch.csv" \
+  --command-name 'pelmorin-cli --out-dir DIR (1000 sources)' "$cli --out-dir $work/out $(printf '%s ' "$work"/sources/*.png)"
+
+# Means from the CSV files (seconds): the run over the bare start-up, and files per second.
+awk -F, 'FNR == 1 { next }
+  FILENAME ~ /one.csv/ { mean[FNR] = $2 }
+  FILENAME ~ /batch.csv/ { batch = $2 }
+  END {
+    printf "\npelmorin-cli run over a bare static start-up: %.2f ms (16-bit), %.2f ms (18-bit)\n",
+      (mean[3] - mean[2]) * 1000, (mean[4] - mean[2]) * 1000
+    printf "batch of 1,000 sources in one process: %.0f files/s\n", 1000 / batch
+  }' "$work/one.csv" "$work/batch.csv"
