@@ -18,9 +18,32 @@ std::uint32_t ReadLE32(const std::uint8_t* at)
          | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
+// A word is the OR of its three channel fields, each carrying the fixed bit, so three lookups
+// give what PackWord gives, at a third of the cost of scaling each channel.
+struct ChannelTables {
+    std::uint32_t red[256], green[256], blue[256];
+
+    explicit ChannelTables(PixelFormat format)
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            const auto v = static_cast<std::uint8_t>(c);
+            red[c] = PackWord(format, {v, 0, 0});
+            green[c] = PackWord(format, {0, v, 0});
+            blue[c] = PackWord(format, {0, 0, v});
+        }
+    }
+};
+
+const ChannelTables& TablesFor(PixelFormat format)
+{
+    static const ChannelTables rgb565(PixelFormat::Rgb565), rgb666(PixelFormat::Rgb666);
+    return format == PixelFormat::Rgb565 ? rgb565 : rgb666;
+}
+
 // Packs the rows of a 24-bit bitmap whose size has been checked.
 void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
 {
+    const ChannelTables& tables = TablesFor(image.format);
     const std::uint32_t width = image.geometry.width;
     const std::size_t stride = BitmapStride(width);
     // Rows start at the pixel offset of the file header, bottom row first, padded to 4 bytes.
@@ -29,7 +52,7 @@ void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
     std::uint32_t* word = image.words.data();
     for (std::uint32_t y = 0; y < image.geometry.height; ++y, row += stride)
         for (const std::uint8_t* pixel = row; pixel != row + 3 * width; pixel += 3)
-            *word++ = PackWord(image.format, {pixel[2], pixel[1], pixel[0]});
+            *word++ = tables.blue[pixel[0]] | tables.green[pixel[1]] | tables.red[pixel[2]];
 }
 
 // Creates or replaces a file with bytes; false when it cannot be created. A file of that very
