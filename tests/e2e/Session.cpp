@@ -264,7 +264,7 @@ Session::Session(const std::string& startDir, const std::string& program)
 
 Session::~Session()
 {
-    if (IsRunning()) {
+    if (IsRunning() && !m_leaveRunning) {
         TerminateProcess(m_process.hProcess, 1);
         WaitForSingleObject(m_process.hProcess, kTimeoutMs);
     }

@@ -97,6 +97,8 @@ public:
     void WaitUntilGone(HWND window) const;
 
     bool IsRunning() const;
+    // The program is not ended when the session object goes (for posing it for a screenshot).
+    void LeaveRunning() { m_leaveRunning = true; }
     // True when the program ends in time; its exit code in exitCode.
     bool WaitForExit(DWORD& exitCode) const;
 
@@ -109,6 +111,7 @@ private:
     PROCESS_INFORMATION m_process = {};
     HWND m_dialog = nullptr;
     DWORD m_threadId = 0;
+    bool m_leaveRunning = false;
 };
 
 } // namespace e2e
