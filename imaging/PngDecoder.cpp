@@ -20,6 +20,10 @@ constexpr png_uint_32 kMaxWidth = 1u << 20;
 // Of the ancillary chunks only bKGD matters; no other chunk is kept, so this bounds nothing big.
 constexpr png_alloc_size_t kMaxChunkBytes = 64u * 1024u;
 
+// What libpng may still read once the last row is in: the end of the compressed stream, its
+// checksum and the last IDAT's CRC take a few bytes; more is data past the image.
+constexpr size_t kTailBytes = 1024;
+
 // A 16-bit RGBA image without bKGD is blended over grey 192; 192 * 257 keeps 192 as its high byte.
 constexpr png_uint_16 kDefaultBackground16 = 192 * 257;
 
@@ -41,10 +45,29 @@ struct Target {
     bool keepAlpha; // write the alpha samples to the alpha plane
 };
 
+// The file and what the read function needs to know of the image; plain data.
+struct Source {
+    std::FILE* file;
+    png_uint_32 height; // 0 until the header is read
+    bool interlaced;
+    size_t tailLeft;
+};
+
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
-    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-    if (std::fread(data, 1, length, file) != length)
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    // After the last row libpng inflates the rest of the compressed data only to see it end; a
+    // stream inflating to gigabytes would keep it busy for seconds, so more than a few bytes
+    // there is damage.
+    const bool lastRowIn = source->height != 0
+                        && (source->interlaced ? png_get_current_pass_number(png) >= 7
+                                               : png_get_current_row_number(png) >= source->height);
+    if (lastRowIn) {
+        if (length > source->tailLeft)
+            png_error(png, "data past the image");
+        source->tailLeft -= length;
+    }
+    if (std::fread(data, 1, length, source->file) != length)
         png_error(png, "truncated");
 }
 
@@ -147,7 +170,7 @@ bool ReadPixels(png_structp png, png_infop info, const Header* header, const Tar
         }
     }
     // The rest of the file (png_read_end) is never read: nothing after the last row is
-    // needed, and a stream inflating to gigabytes there must not be inflated at all.
+    // needed, and the read function stops libpng inflating data past the image.
     return true;
 }
 
@@ -185,7 +208,8 @@ ImageError DecodePng(std::FILE* file, ImageBuffer& image)
     read.info = png_create_info_struct(read.png);
     if (!read.info)
         return ImageError::Corrupt;
-    png_set_read_fn(read.png, file, ReadFromFile);
+    Source source{file, 0, false, kTailBytes};
+    png_set_read_fn(read.png, &source, ReadFromFile);
     png_set_sig_bytes(read.png, sizeof kSignature);
     png_set_user_limits(read.png, kMaxWidth, static_cast<png_uint_32>(kMaxImagePixels));
     png_set_chunk_malloc_max(read.png, kMaxChunkBytes);
@@ -200,6 +224,8 @@ ImageError DecodePng(std::FILE* file, ImageBuffer& image)
     if (header.width > kMaxWidth || !ImageSizeAllowed(header.width, header.height))
         return ImageError::TooLarge;
 
+    source.height = header.height;
+    source.interlaced = header.interlace != PNG_INTERLACE_NONE;
     Target target{};
     target.blend = header.bitDepth == 16 && header.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
     // A blended image is opaque; any other image with alpha or tRNS keeps its alpha beside the colours.
