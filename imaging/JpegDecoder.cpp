@@ -18,8 +18,9 @@ namespace {
 constexpr long kWorkMemory = 64L * 1024 * 1024;
 
 // Each scan of a multi-scan file may walk the whole image again; real files have a few dozen at
-// most, a crafted one could declare thousands. The same cap libjpeg-turbo's own tools offer.
-constexpr int kMaxScans = 500;
+// most, a crafted one could declare thousands. At 100 the largest image the kit takes still
+// decodes well within a second.
+constexpr int kMaxScans = 100;
 
 struct Errors {
     jpeg_error_mgr manager; // first: libjpeg hands us a pointer to it
