@@ -232,7 +232,8 @@ void AddJpeg(Corpus& c)
         {"jpeg-4096x4096-progressive-420.jpg", {4096, 4096, 3, true, true}, Outcome::WrongDimensions},
         {"jpeg-4096x4096-progressive-444.jpg", {4096, 4096, 3, false, true}, Outcome::WrongDimensions},
         // Each scan walks every block again.
-        {"jpeg-4096x4096-500-scans.jpg", {4096, 4096, 1, false, true, 499}, Outcome::WrongDimensions},
+        {"jpeg-4096x4096-100-scans.jpg", {4096, 4096, 1, false, true, 99}, Outcome::WrongDimensions},
+        {"jpeg-4096x4096-101-scans.jpg", {4096, 4096, 1, false, true, 100}, Outcome::DecodeFailed},
         {"jpeg-120x32-2000-scans.jpg", {120, 32, 1, false, true, 1999}, Outcome::DecodeFailed},
         {"jpeg-zero-width.jpg", {0, 32, 3, true}, Outcome::DecodeFailed},
         // Made by hand, to show the crafting itself is sound.
