@@ -95,6 +95,7 @@ TEST(Writers, AnUncreatableTargetIsRefusedWithoutReadingThePixels)
             EXPECT_FALSE(w.write(bitmap, target.c_str()));
             EXPECT_EQ(bitmap.Seek(0, CFile::current), 54u);
         }
+    holder.Close(); // Windows refuses even a plain read while it is held
     EXPECT_EQ(ReadBytes(held), (Bytes{1, 2, 3}));
 }
 } // namespace
