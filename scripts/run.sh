@@ -36,5 +36,10 @@ if [[ ! -f $exe ]]; then
   exit 1
 fi
 
+# A prefix of its own, with display settings the tests' prefix never gets.
+export PELMORIN_WINEPREFIX=${PELMORIN_WINEPREFIX:-$root/build/wine-desktop}
+source "$root/scripts/wine-env.sh"
+pelmorin_wine_desktop_settings
+
 echo "run: starting Pelmorin.exe in $PWD (close the dialog to end)"
 exec "$root/scripts/with-display.sh" "$root/scripts/wine-run.sh" "$exe"

@@ -123,7 +123,7 @@ for stage in "${stages[@]}"; do
     windows)
       if build_tree windows; then
         check_windows_imports
-        run_ctest windows scripts/with-display.sh
+        run_ctest windows env PELMORIN_XVFB=1 scripts/with-display.sh
       fi
       ;;
     scripts)

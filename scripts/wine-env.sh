@@ -61,3 +61,19 @@ pelmorin_wine_stop() {
   timeout 20 wineserver -k >/dev/null 2>&1 || true
   timeout 20 wineserver -w >/dev/null 2>&1 || true
 }
+
+# Display settings for a prefix people look at (the run command, the screenshot): 125 % scale,
+# as on many of today's screens (the dialog is DPI-aware); it also keeps the labels whole, since
+# the fonts wine substitutes for "MS Shell Dlg" are a little wider than Windows' own and at
+# 100 % "Source image" wraps inside its box. And the Marlett font wine draws caption buttons
+# with, which Debian's wine does not find by itself. Never used on the tests' prefix.
+pelmorin_wine_desktop_settings() {
+  pelmorin_wine_ready || return 1
+  [[ -f $WINEPREFIX/.pelmorin-desktop ]] && return 0
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
+  if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
+    cp -n /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  pelmorin_wine_stop
+  touch "$WINEPREFIX/.pelmorin-desktop"
+}

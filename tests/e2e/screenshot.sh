@@ -18,16 +18,7 @@ command -v xwd >/dev/null && command -v convert >/dev/null ||
 # A prefix of its own, so the display settings below never reach the tests' prefix.
 export PELMORIN_WINEPREFIX=$root/build/wine-screenshot
 source "$root/scripts/wine-env.sh"
-pelmorin_wine_ready
-# 125 % scale, as on many of today's screens (the dialog is DPI-aware). It also keeps the labels
-# whole: the fonts wine substitutes for "MS Shell Dlg" on Linux are a little wider than Windows'
-# own, and at 100 % "Source image" wraps inside its 44-unit box.
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
-# Wine draws the caption buttons with its Marlett font; Debian's wine does not find its own copy.
-if [[ -f /usr/share/wine/fonts/marlett.ttf ]]; then
-  cp -n /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-pelmorin_wine_stop
+pelmorin_wine_desktop_settings
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
