@@ -15,7 +15,8 @@ namespace {
 
 // libjpeg's own working memory (the whole-image coefficient store of progressive and multi-scan
 // files above all); past it libjpeg would need a backing store it does not have, and fails.
-constexpr long kWorkMemory = 64L * 1024 * 1024;
+// It lives beside our pixels (up to 48 MB), so the two together stay well under 100 MB.
+constexpr long kWorkMemory = 32L * 1024 * 1024;
 
 // Each scan of a multi-scan file may walk the whole image again; real files have a few dozen at
 // most, a crafted one could declare thousands. At 100 the largest image the kit takes still
