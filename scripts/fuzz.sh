@@ -29,6 +29,8 @@ done
 mkdir -p "$tree"
 (
   flock 9
+  # The initial cache only counts when the tree is configured afresh.
+  [[ $root/tests/fuzz/fuzz.cmake -nt $tree/CMakeCache.txt ]] && rm -f "$tree/CMakeCache.txt"
   nice cmake -S "$root" -B "$tree" -G Ninja -C "$root/tests/fuzz/fuzz.cmake" >/dev/null
   nice cmake --build "$tree" --target make-seeds "${all[@]/#/fuzz-}"
   "$tree/bin/make-seeds" "$tree/seeds" >/dev/null

@@ -226,14 +226,16 @@ void AddJpeg(Corpus& c)
         Outcome expected;
     };
     const Row rows[] = {
-        // The largest the kit decodes, and the progressive kind that needs libjpeg's whole-image store.
+        // The largest the kit decodes, and progressive ones, which need libjpeg's whole-image store
+        // (over its limit at 4096 x 4096, within it at 4000 x 4000 grey).
         {"jpeg-4096x4096-grey.jpg", {4096, 4096, 1}, Outcome::WrongDimensions},
         {"jpeg-4096x4096-444.jpg", {4096, 4096, 3, false}, Outcome::WrongDimensions},
         {"jpeg-4096x4096-progressive-420.jpg", {4096, 4096, 3, true, true}, Outcome::WrongDimensions},
         {"jpeg-4096x4096-progressive-444.jpg", {4096, 4096, 3, false, true}, Outcome::WrongDimensions},
         // Each scan walks every block again.
-        {"jpeg-4096x4096-100-scans.jpg", {4096, 4096, 1, false, true, 99}, Outcome::WrongDimensions},
-        {"jpeg-4096x4096-101-scans.jpg", {4096, 4096, 1, false, true, 100}, Outcome::DecodeFailed},
+        {"jpeg-4000x4000-progressive-grey.jpg", {4000, 4000, 1, false, true}, Outcome::WrongDimensions},
+        {"jpeg-4000x4000-100-scans.jpg", {4000, 4000, 1, false, true, 99}, Outcome::WrongDimensions},
+        {"jpeg-4000x4000-101-scans.jpg", {4000, 4000, 1, false, true, 100}, Outcome::DecodeFailed},
         {"jpeg-120x32-2000-scans.jpg", {120, 32, 1, false, true, 1999}, Outcome::DecodeFailed},
         {"jpeg-zero-width.jpg", {0, 32, 3, true}, Outcome::DecodeFailed},
         // Made by hand, to show the crafting itself is sound.

@@ -10,6 +10,8 @@ tree=$root/build/asan
 jobs=$(nproc)
 
 echo "sanitizers: building $tree"
+# The initial cache only counts when the tree is configured afresh.
+[[ $root/tests/hostile/asan.cmake -nt $tree/CMakeCache.txt ]] && rm -f "$tree/CMakeCache.txt"
 nice cmake -S "$root" -B "$tree" -G Ninja -C "$root/tests/hostile/asan.cmake" >/dev/null
 nice cmake --build "$tree" -j "$jobs"
 
