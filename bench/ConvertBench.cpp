@@ -1,134 +1,66 @@
 // Google Benchmark figures of the conversion: detection, packing per pixel, one whole 120 x 32
-// conversion in process, the pipeline's options, and a batch of 1,000 sources as pelmorin-cli runs it.
+// conversion in process (its work alone, and with its target file), the pipeline's options, and
+// a batch of 1,000 sources as pelmorin-cli runs it.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "convert/Conversion.h"
 #include "convert/Pipeline.h"
 #include "framework/File.h"
 
+#include "Fixtures.h"
+
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 namespace fs = std::filesystem;
+using fixtures::RgbImage;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t kWidth = 120, kHeight = 32;
-
-// A 120 x 32 picture of random pixels, as RGB rows: the worst case for the PNG decoder, which
-// then inflates as many bytes as it delivers.
-Bytes Picture()
+// Random pixels: the PNG decoder's worst case, as it then inflates as many bytes as it delivers.
+RgbImage Noise()
 {
-    Bytes rgb(kWidth * kHeight * 3);
+    RgbImage image(120, 32);
     std::mt19937 random(1234);
-    for (std::uint8_t& value : rgb)
+    for (std::uint8_t& value : image.rgb)
         value = static_cast<std::uint8_t>(random());
-    return rgb;
+    return image;
 }
 
-// Smooth gradients, as logos and icons mostly are: they compress several times over.
-Bytes Gradient()
-{
-    Bytes rgb(kWidth * kHeight * 3);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-            std::uint8_t* p = &rgb[(y * kWidth + x) * 3];
-            p[0] = static_cast<std::uint8_t>(x * 255 / (kWidth - 1));
-            p[1] = static_cast<std::uint8_t>(y * 255 / (kHeight - 1));
-            p[2] = static_cast<std::uint8_t>((p[0] + p[1]) / 2);
-        }
-    return rgb;
-}
+// The sources, one file per kind, made once in a scratch folder that goes at exit.
+struct Sources {
+    fixtures::TempDir dir;
+    std::string pngGradient = dir.File("gradient.png");
+    std::string pngNoise = dir.File("noise.png");
+    std::string bmp = dir.File("noise.bmp");
+    std::string gif = dir.File("blocks.gif");
+    std::string jpeg = dir.File("photo.jpg");
 
-Bytes EncodePng(const Bytes& rgb)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
-    Bytes png(size);
-    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr))
-        throw std::runtime_error("cannot encode the benchmark's PNG");
-    png.resize(size);
-    return png;
-}
-
-// The same picture as a 24-bit bitmap (rows of 360 bytes need no padding).
-Bytes EncodeBmp(const Bytes& rgb)
-{
-    Bytes bmp(54 + rgb.size());
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(bmp.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, kWidth);
-    put32(22, kHeight);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x)
-            for (int c = 0; c < 3; ++c)
-                bmp[54 + (y * kWidth + x) * 3 + c] = rgb[((kHeight - 1 - y) * kWidth + x) * 3 + 2 - c];
-    return bmp;
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A scratch folder under the system's temporary folder, removed at exit.
-struct Scratch {
-    fs::path root = fs::temp_directory_path() / ("pelmorin-bench-" + std::to_string(std::random_device()()));
-    Scratch() { fs::create_directories(root); }
-    ~Scratch()
+    Sources()
     {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        const RgbImage noise = Noise();
+        if (!fixtures::WritePng(pngGradient, fixtures::Gradient(120, 32)) || !fixtures::WritePng(pngNoise, noise)
+            || !fixtures::WriteBmp24(bmp, noise) || !fixtures::WriteGif(gif, fixtures::Blocks(120, 32, 8))
+            || !fixtures::WriteJpeg(jpeg, fixtures::Gradient(120, 32), 90))
+            throw std::runtime_error("cannot write the benchmark's sources");
     }
+    std::string Scratch(const std::string& name) const { return dir.File(name); }
 };
 
-Scratch& Folder()
+const Sources& Files()
 {
-    static Scratch scratch;
-    return scratch;
-}
-
-const Bytes& PngSource()
-{
-    static const Bytes png = EncodePng(Picture());
-    return png;
-}
-
-std::string SourceFile(const char* name, const Bytes& bytes)
-{
-    const fs::path path = Folder().root / name;
-    if (!fs::exists(path))
-        WriteFile(path, bytes);
-    return path.string();
+    static const Sources sources;
+    return sources;
 }
 
 void BM_DetectSourceKind(benchmark::State& state)
 {
-    CMemFile file(PngSource());
+    CMemFile file(fixtures::ReadBytes(Files().pngNoise));
     for (auto _ : state) {
         file.Seek(0, CFile::begin);
         benchmark::DoNotOptimize(DetectSourceKind(file));
@@ -139,67 +71,73 @@ BENCHMARK(BM_DetectSourceKind);
 // Open, classify and close a file on disk: detection as the conversion runs it.
 void BM_DetectSourceOnDisk(benchmark::State& state)
 {
-    const std::string path = SourceFile("detect.png", PngSource());
     SourceKind kind;
     for (auto _ : state)
-        benchmark::DoNotOptimize(DetectSource(path.c_str(), kind));
+        benchmark::DoNotOptimize(DetectSource(Files().pngNoise.c_str(), kind));
 }
 BENCHMARK(BM_DetectSourceOnDisk);
 
 void BM_PackPixels(benchmark::State& state)
 {
     const PixelFormat format = state.range(0) == 16 ? PixelFormat::Rgb565 : PixelFormat::Rgb666;
-    const Bytes bgr = Picture();
-    Bytes out(kWidth * kHeight * 4);
+    const Bytes bgr = Noise().rgb;
+    const std::size_t pixels = bgr.size() / 3;
+    Bytes out(pixels * 4);
     for (auto _ : state) {
-        PackPixels(format, bgr.data(), kWidth * kHeight, out.data());
+        PackPixels(format, bgr.data(), pixels, out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
 }
 BENCHMARK(BM_PackPixels)->Arg(16)->Arg(18);
 
-// One whole conversion as pelmorin-cli runs it without options: source file to a new target file,
-// as in a build into a clean folder.
-void BM_ConvertOne(benchmark::State& state, const char* name, Bytes (*encode)(const Bytes&), Bytes (*picture)(),
-                   PixelFormat format)
+// The conversion's whole work (detect, decode, the bitmap, the size check, packing) with the
+// target's words kept in memory: what it costs apart from the file system.
+void BM_ConvertToMemory(benchmark::State& state, const std::string Sources::*source)
 {
-    const std::string source = SourceFile(name, encode(picture()));
-    const std::string target = (Folder().root / (std::string(name) + ".out")).string();
+    const std::string path = Files().*source;
+    Bytes words(120 * 32 * 2);
+    const TargetWriter toMemory = [&](CFile& bitmap) {
+        Bytes pixels(120 * 32 * 3);
+        const bool whole = bitmap.Read(pixels.data(), static_cast<unsigned>(pixels.size())) == pixels.size();
+        PackPixels(PixelFormat::Rgb565, pixels.data(), 120 * 32, words.data());
+        return whole;
+    };
+    for (auto _ : state)
+        if (ConvertInMemory(path.c_str(), toMemory) != Outcome::Success)
+            state.SkipWithError("conversion refused");
+}
+BENCHMARK_CAPTURE(BM_ConvertToMemory, png_gradient, &Sources::pngGradient)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToMemory, png_noise, &Sources::pngNoise)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToMemory, bmp, &Sources::bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToMemory, gif, &Sources::gif)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToMemory, jpeg, &Sources::jpeg)->Unit(benchmark::kMicrosecond);
+
+// The whole conversion as pelmorin-cli runs it without options, into its target file: a new one
+// each time (a build into a clean folder), or the same one again at once.
+void BM_ConvertToFile(benchmark::State& state, bool newTarget)
+{
+    const std::string source = Files().pngGradient, target = Files().Scratch("target.bmp");
+    const TargetWriter writer = WriterFor(PixelFormat::Rgb565, target.c_str());
     for (auto _ : state) {
-        state.PauseTiming();
-        std::remove(target.c_str());
-        state.ResumeTiming();
-        if (ConvertInMemory(source.c_str(), WriterFor(format, target.c_str())) != Outcome::Success)
+        if (newTarget) {
+            state.PauseTiming();
+            std::remove(target.c_str());
+            state.ResumeTiming();
+        }
+        if (ConvertInMemory(source.c_str(), writer) != Outcome::Success)
             state.SkipWithError("conversion refused");
     }
 }
-BENCHMARK_CAPTURE(BM_ConvertOne, png_gradient_16, "gradient.png", EncodePng, Gradient, PixelFormat::Rgb565)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConvertOne, png_noise_16, "one.png", EncodePng, Picture, PixelFormat::Rgb565)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConvertOne, png_noise_18, "one.png", EncodePng, Picture, PixelFormat::Rgb666)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ConvertOne, bmp_16, "one.bmp", EncodeBmp, Picture, PixelFormat::Rgb565)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToFile, new_target, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertToFile, same_target_again, false)->Unit(benchmark::kMicrosecond);
 
-// The same target written again at once: the writer truncates it, and on ext4 the truncation
-// waits until the previous write of that file has reached the disk.
-void BM_RewriteOne(benchmark::State& state)
-{
-    const std::string source = SourceFile("one.png", PngSource());
-    const std::string target = (Folder().root / "rewritten.out").string();
-    for (auto _ : state)
-        if (ConvertInMemory(source.c_str(), WriterFor(PixelFormat::Rgb565, target.c_str())) != Outcome::Success)
-            state.SkipWithError("conversion refused");
-}
-BENCHMARK(BM_RewriteOne)->Unit(benchmark::kMicrosecond);
-
-// The same through the pipeline with an option, to see what each costs (targets are rewritten in
-// place when their length does not change).
+// Through the pipeline with one option, to see what each costs; the target is rewritten, in place
+// as its length does not change.
 void BM_ConvertWithOption(benchmark::State& state, void (*set)(PipelineOptions&), const char* extension)
 {
-    const std::string source = SourceFile("one.png", PngSource());
-    const std::string target = (Folder().root / (std::string("option.") + extension)).string();
+    const std::string source = Files().pngGradient;
+    const std::string target = Files().Scratch(std::string("option.") + extension);
     PipelineOptions options;
     set(options);
     for (auto _ : state)
@@ -213,20 +151,20 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, dither, [](PipelineOptions& o) { o.dithe
 BENCHMARK_CAPTURE(BM_ConvertWithOption, c_array, [](PipelineOptions& o) { o.targetKind = TargetKind::CArray; }, "c")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ConvertWithOption, preview,
-                  [](PipelineOptions& o) { o.previewPath = (Folder().root / "preview.png").string(); }, "bmp")
+                  [](PipelineOptions& o) { o.previewPath = Files().Scratch("preview.png"); }, "bmp")
     ->Unit(benchmark::kMicrosecond);
 
 // 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)
 {
     constexpr int kSources = 1000;
-    const fs::path sources = Folder().root / "batch-sources";
+    const fs::path sources = Files().Scratch("batch-sources");
     fs::create_directories(sources);
     CommandLine line;
-    line.outDir = (Folder().root / "batch-out").string();
+    line.outDir = Files().Scratch("batch-out");
     for (int i = 0; i < kSources; ++i) {
         const fs::path path = sources / ("icon" + std::to_string(i) + ".png");
-        WriteFile(path, PngSource());
+        fs::copy_file(Files().pngGradient, path, fs::copy_options::overwrite_existing);
         line.sources.push_back(path.string());
     }
     for (auto _ : state) {

@@ -27,12 +27,17 @@ head -c 7680 /dev/urandom >"$work/noise.raw"
 mkdir "$work/sources"
 for i in $(seq 1000); do ln "$work/source.png" "$work/sources/icon$i.png"; done
 
+# Each run writes a new target, as a build into a clean folder does. (Rewriting a file written
+# a moment before costs milliseconds more on ext4: the truncation waits for the earlier write to
+# reach the disk.)
 hyperfine --shell=none --warmup 50 --min-runs 500 --export-csv "$work/one.csv" \
+  --prepare "rm -f $work/target.bmp" \
   --command-name 'bare static executable' "$work/bare" \
   --command-name 'pelmorin-cli SOURCE TARGET' "$cli $work/source.png $work/target.bmp" \
-  --command-name 'pelmorin-cli -f 18 SOURCE TARGET' "$cli -f 18 $work/source.png $work/target18.bmp"
+  --command-name 'pelmorin-cli -f 18 SOURCE TARGET' "$cli -f 18 $work/source.png $work/target.bmp"
 
 hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/batch.csv" \
+  --prepare "rm -rf $work/out" \
   --command-name 'pelmorin-cli --out-dir DIR (1000 sources)' "$cli --out-dir $work/out $(printf '%s ' "$work"/sources/*.png)"
 
 # Means from the CSV files (seconds): the run over the bare start-up, and files per second.
