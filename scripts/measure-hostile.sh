@@ -28,8 +28,11 @@ while IFS=$'\t' read -r name _; do
   printf '%s %s\n' "$(measure "$name")" "$name"
 done <"$work/corpus/manifest.tsv" >"$work/all"
 
-# The slowest again, twice, keeping each one's best wall time.
-sort -k2,2nr "$work/all" | head -n 12 | while read -r _ _ _ name; do
+# The slowest again, twice, keeping each one's best wall time. (Sorted into files first: head
+# leaving a pipe early would stop the script under pipefail.)
+sort -k1,1nr "$work/all" >"$work/by-memory"
+sort -k2,2nr "$work/all" >"$work/by-time"
+head -n 12 "$work/by-time" | while read -r _ _ _ name; do
   best=$(for _ in 1 2 3; do measure "$name"; done | sort -k2,2n | head -n 1)
   printf '%s %s\n' "$best" "$name"
 done >"$work/slowest"
@@ -38,10 +41,10 @@ count=$(wc -l <"$work/all")
 echo "hostile corpus: $count files through $cli"
 echo
 echo "Most memory (peak resident set):"
-sort -k1,1nr "$work/all" | head -n 8 | awk '{printf "  %6.1f MiB  %5.2f s  %s\n", $1 / 1024, $2, $4}'
+head -n 8 "$work/by-memory" | awk '{printf "  %6.1f MiB  %5.2f s  %s\n", $1 / 1024, $2, $4}'
 echo
 echo "Slowest (best of three, wall clock; processor time beside it):"
-sort -k2,2nr "$work/slowest" | head -n 8 | awk '{printf "  %5.2f s (cpu %5.2f s)  %6.1f MiB  %s\n", $2, $3, $1 / 1024, $4}'
+sort -k2,2nr "$work/slowest" | awk 'NR <= 8 {printf "  %5.2f s (cpu %5.2f s)  %6.1f MiB  %s\n", $2, $3, $1 / 1024, $4}'
 echo
 
 over=$(awk '$1 > 100 * 1024 {print "  over 100 MiB: " $4}' "$work/all"; awk '$2 > 1.0 {print "  over 1 s: " $4}' "$work/slowest")

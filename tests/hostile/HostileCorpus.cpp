@@ -6,8 +6,10 @@
 #include "tests/fuzz/ValidFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace hostile {
@@ -175,7 +177,7 @@ void AddPng(Corpus& c)
     Bytes withText = craft::PngChunkBytes("zTXt", text);
     craft::Append(withText, craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows)));
     c.Add("png-ztxt-bomb.png", craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), withText), Outcome::Success);
-    // The same made by hand, to show the crafting itself is sound.
+    // A plain one made the same way, to show the crafting itself is sound.
     c.Add("png-crafted-120x32.png",
           craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows))), Outcome::Success);
 
@@ -197,19 +199,16 @@ void AddInterlacedCut(Corpus& c, const ValidFile& file)
     const Bytes rows = craft::InflateIdat(file.bytes);
     const std::vector<std::size_t> passes = craft::Adam7PassBytes(120, 32, 24);
     const std::size_t middle = passes[0] + passes[1] + passes[2] + passes[3] / 2;
-    if (rows.size() < middle)
-        return;
-    Bytes chunks;
+    if (rows.size() != std::accumulate(passes.begin(), passes.end(), std::size_t{0}))
+        throw std::runtime_error(file.name + " is not the interlaced 120 x 32 RGB image expected");
+    Bytes ihdr;
     for (const craft::PngChunk& chunk : craft::PngChunks(file.bytes))
         if (chunk.type == "IHDR")
-            craft::Append(chunks, Bytes(file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
-                                        file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.end())));
-    const Bytes ihdr = chunks;
+            ihdr.assign(file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
+                        file.bytes.begin() + static_cast<std::ptrdiff_t>(chunk.end()));
     const Bytes idat = craft::PngChunkBytes(
         "IDAT", craft::Deflate(Bytes(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(middle)), false));
-    Bytes png = craft::PngFile({}, idat);
-    png.insert(png.begin() + 8, ihdr.begin(), ihdr.end());
-    c.Add("png-interlaced-cut-in-pass-4.png", png, Outcome::DecodeFailed);
+    c.Add("png-interlaced-cut-in-pass-4.png", craft::PngFile(ihdr, idat), Outcome::DecodeFailed);
 }
 
 void AddJpeg(Corpus& c)
