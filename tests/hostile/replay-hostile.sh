@@ -2,8 +2,8 @@
 # Replays the hostile corpus through the command line, one process per file, and checks each:
 # the exit status and message its manifest line names, a target from before left byte for
 # byte (or none created) whenever the conversion is refused, the source unchanged, no crash,
-# and the process held to 20 s of processor time and 150 MB of address space (the sanitizers' builds, which
-# reserve terabytes of it, are held by their own allocation limit instead).
+# and the process held to 20 s of processor time and 150 MB of address space (a sanitized
+# build reserves terabytes of address space, so it is held by its allocation limit instead).
 #
 #   tests/hostile/replay-hostile.sh PELMORIN_CLI MAKE_HOSTILE WORKDIR
 set -euo pipefail
