@@ -116,6 +116,9 @@ Outcome ConvertInMemory(const char* sourcePath, const TargetWriter& writer, cons
     outcome = DecodeSource(sourcePath, kind, image);
     if (outcome != Outcome::Success)
         return outcome;
+    // Same answer as the bitmap's check below, without encoding a large image just to refuse it.
+    if (image.GetWidth() != geometry.width || image.GetHeight() != geometry.height)
+        return Outcome::WrongDimensions;
     std::vector<std::uint8_t> bytes;
     if (!image.Encode(bytes, CXIMAGE_FORMAT_BMP))
         return Outcome::TemporaryFileFailed;

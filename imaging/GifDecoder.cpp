@@ -71,12 +71,14 @@ void PutColour(std::uint8_t* pixel, const GifColorType* colour)
 }
 
 // Paints the frame whose descriptor was just read onto a screen filled with the background
-// colour; whatever of the frame lies off the screen is decoded and dropped.
+// colour. A frame that does not lie wholly on the logical screen is a damaged file: refused
+// before anything is allocated or decoded.
 ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image)
 {
     const GifImageDesc& frame = gif->Image;
-    if (frame.Width > 0 && frame.Height > 0 && !ImageSizeAllowed(frame.Width, frame.Height))
-        return ImageError::TooLarge;
+    if (frame.Left < 0 || frame.Top < 0 || static_cast<long>(frame.Left) + frame.Width > gif->SWidth
+        || static_cast<long>(frame.Top) + frame.Height > gif->SHeight)
+        return ImageError::Corrupt;
     ImageError error = image.Allocate(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), transparentIndex >= 0);
     if (error != ImageError::None)
         return error;

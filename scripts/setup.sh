@@ -13,7 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
-  imagemagick hyperfine
+  imagemagick hyperfine time
 )
 
 log() { printf 'setup: %s\n' "$*"; }

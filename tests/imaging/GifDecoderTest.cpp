@@ -1,5 +1,5 @@
 // The GIF decoder: the first frame on the logical screen, colour tables, interlacing,
-// transparency, clipping, and damaged or oversized files.
+// transparency, frames off the screen refused, and damaged or oversized files.
 #include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +69,6 @@ TEST(GifDecoder, FirstFrameIsPaintedOnTheScreen)
     add("full screen, 5 of 8 colours", 13, 7, Frame(0, 0, 13, 7, 5), 5);
     add("frame inside the screen: background around it", 20, 12, Frame(5, 3, 6, 4, 16), 16);
     add("frame at the bottom right corner", 20, 12, Frame(14, 9, 6, 3, 16), 16);
-    add("frame partly off the screen: clipped", 20, 12, Frame(15, 8, 10, 7, 16), 16);
-    add("frame wholly off the screen", 20, 12, Frame(30, 20, 4, 4, 16), 16);
-    add("frame larger than the screen", 6, 4, Frame(0, 0, 15, 9, 16), 16);
     add("indices past a 2-colour table are black", 9, 5, Frame(0, 0, 9, 5, 4), 2);
     for (int height : {1, 2, 3, 5, 8, 9, 13, 17}) {
         add("interlaced", 11, static_cast<std::uint16_t>(height), Frame(0, 0, 11, static_cast<std::uint16_t>(height), 16), 16);
@@ -178,6 +175,13 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
     Bytes hugeFrame = good; // a small screen with a frame of 4G pixels
     Put16(hugeFrame, descriptor + 5, 65535);
     Put16(hugeFrame, descriptor + 7, 65535);
+    Bytes partlyOff = good; // 40 x 30 frame moved 5 right: its right edge leaves the screen
+    Put16(partlyOff, descriptor + 1, 5);
+    Bytes whollyOff = good;
+    Put16(whollyOff, descriptor + 1, 100);
+    Put16(whollyOff, descriptor + 3, 100);
+    Bytes largerThanScreen = good;
+    Put16(largerThanScreen, descriptor + 7, 31);
     Bytes wrongVersion = good;
     wrongVersion[4] = '8';
     Bytes noFrame(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(descriptor));
@@ -200,7 +204,10 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
         {"screen of no width", noScreen, ImageError::Corrupt},
         {"screen 65535 x 65535", hugeScreen, ImageError::TooLarge},
         {"screen just over the pixel limit", screenOverLimit, ImageError::TooLarge},
-        {"frame 65535 x 65535", hugeFrame, ImageError::TooLarge},
+        {"frame 65535 x 65535", hugeFrame, ImageError::Corrupt},
+        {"frame partly off the screen", partlyOff, ImageError::Corrupt},
+        {"frame wholly off the screen", whollyOff, ImageError::Corrupt},
+        {"frame taller than the screen", largerThanScreen, ImageError::Corrupt},
         // Nothing after the first frame is read.
         {"trailer missing", Truncated(good, good.size() - 1), ImageError::None},
     };
