@@ -64,6 +64,13 @@ Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image)
     return image.GetLastError() == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed;
 }
 
+Outcome LoadSource(const char* sourcePath, CxImage& image)
+{
+    SourceKind kind;
+    Outcome outcome = DetectSource(sourcePath, kind);
+    return outcome == Outcome::Success ? DecodeSource(sourcePath, kind, image) : outcome;
+}
+
 Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const TargetWriter& writer)
 {
     std::uint8_t info[40] = {};
@@ -80,13 +87,8 @@ Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const 
 Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPath, const TargetWriter& writer,
                                  const Geometry& geometry)
 {
-    SourceKind kind;
-    Outcome outcome = DetectSource(sourcePath, kind);
-    if (outcome != Outcome::Success)
-        return outcome;
-
     CxImage image;
-    outcome = DecodeSource(sourcePath, kind, image);
+    Outcome outcome = LoadSource(sourcePath, image);
     if (outcome != Outcome::Success)
         return outcome;
     // Only a bitmap written by this run is ever read back: a stale one stays unread.
@@ -107,13 +109,8 @@ Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPa
 
 Outcome ConvertInMemory(const char* sourcePath, const TargetWriter& writer, const Geometry& geometry)
 {
-    SourceKind kind;
-    Outcome outcome = DetectSource(sourcePath, kind);
-    if (outcome != Outcome::Success)
-        return outcome;
-
     CxImage image;
-    outcome = DecodeSource(sourcePath, kind, image);
+    Outcome outcome = LoadSource(sourcePath, image);
     if (outcome != Outcome::Success)
         return outcome;
     // Same answer as the bitmap's check below, without encoding a large image just to refuse it.

@@ -51,6 +51,8 @@ TargetWriter WriterFor(PixelFormat format, const char* targetPath);
 Outcome DetectSource(const char* sourcePath, SourceKind& kind);
 // Decode with the kit (DecodeFailed; WrongDimensions when the declared size is over the kit's limit).
 Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image);
+// Both of the above: the source decoded, or the outcome that stopped it.
+Outcome LoadSource(const char* sourcePath, CxImage& image);
 // Check the temporary bitmap's size and hand its pixel block to the writer
 // (WrongDimensions, TargetNotCreated, Success). File-layer errors propagate.
 Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const TargetWriter& writer);

@@ -97,13 +97,8 @@ CString JobMessage(const JobResult& result, const Geometry& geometry)
 
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
 {
-    SourceKind kind;
-    Outcome outcome = DetectSource(sourcePath, kind);
-    if (outcome != Outcome::Success)
-        return outcome;
-
     CxImage decoded;
-    outcome = DecodeSource(sourcePath, kind, decoded);
+    Outcome outcome = LoadSource(sourcePath, decoded);
     if (outcome != Outcome::Success)
         return outcome;
     if (options.background)
