@@ -101,6 +101,9 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
     Outcome outcome = LoadSource(sourcePath, decoded);
     if (outcome != Outcome::Success)
         return outcome;
+    // As in ConvertInMemory: a large image of the wrong size is refused before any copy of it.
+    if (decoded.GetWidth() != options.geometry.width || decoded.GetHeight() != options.geometry.height)
+        return Outcome::WrongDimensions;
     if (options.background)
         BlendOverBackground(decoded.Pixels(), *options.background);
     if (options.dither)
