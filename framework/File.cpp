@@ -265,7 +265,8 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
         ::close(fd);
         return false;
     }
-    if ((openFlags & modeCreate) && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+    // A file just created is already empty: truncating it anyway makes ext4 flush it on close.
+    if ((openFlags & modeCreate) && S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
         HeldFiles().Release(info.st_dev, info.st_ino);
         ::close(fd);
         return false;
