@@ -250,10 +250,10 @@ std::vector<std::size_t> Adam7PassBytes(std::uint32_t width, std::uint32_t heigh
 
 // ---- JPEG -------------------------------------------------------------------------------------
 
-Bytes FlatJpeg(const JpegSpec& spec)
+Bytes FlatJpeg(const JpegLayout& layout)
 {
-    const bool colour = spec.components == 3;
-    const int hMax = colour && spec.subsampled ? 2 : 1;
+    const bool colour = layout.components == 3;
+    const int hMax = colour && layout.subsampled ? 2 : 1;
     Bytes out = {0xFF, 0xD8};
     JpegMarker(out, 0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
     Bytes dqt = {0x00};
@@ -261,12 +261,12 @@ Bytes FlatJpeg(const JpegSpec& spec)
     JpegMarker(out, 0xDB, dqt);
 
     Bytes sof = {8};
-    PutBE16(sof, spec.height);
-    PutBE16(sof, spec.width);
-    sof.push_back(static_cast<std::uint8_t>(spec.components));
-    for (int c = 1; c <= spec.components; ++c)
+    PutBE16(sof, layout.height);
+    PutBE16(sof, layout.width);
+    sof.push_back(static_cast<std::uint8_t>(layout.components));
+    for (int c = 1; c <= layout.components; ++c)
         sof.insert(sof.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c == 1 ? hMax * 0x11 : 0x11), 0});
-    JpegMarker(out, spec.progressive ? 0xC2 : 0xC0, sof);
+    JpegMarker(out, layout.progressive ? 0xC2 : 0xC0, sof);
 
     // DC table 0: one code "0" for "no change". AC table 0: one code "0" for end of block.
     // AC table 1: end-of-block runs EOB0..EOB14, codes 0000..1110.
@@ -284,28 +284,28 @@ Bytes FlatJpeg(const JpegSpec& spec)
     JpegMarker(out, 0xC4, dht);
 
     // Blocks in one MCU of the interleaved scan, and MCUs in the image.
-    const std::uint64_t blocksPerMcu = colour ? (spec.subsampled ? 6 : 3) : 1;
-    const std::uint64_t mcus = CeilDiv(spec.width, 8u * hMax) * CeilDiv(spec.height, 8u * hMax);
-    Bytes sos = {static_cast<std::uint8_t>(spec.components)};
-    for (int c = 1; c <= spec.components; ++c)
+    const std::uint64_t blocksPerMcu = colour ? (layout.subsampled ? 6 : 3) : 1;
+    const std::uint64_t mcus = CeilDiv(layout.width, 8u * hMax) * CeilDiv(layout.height, 8u * hMax);
+    Bytes sos = {static_cast<std::uint8_t>(layout.components)};
+    for (int c = 1; c <= layout.components; ++c)
         sos.insert(sos.end(), {static_cast<std::uint8_t>(c), 0x00});
-    sos.insert(sos.end(), {0, static_cast<std::uint8_t>(spec.progressive ? 0 : 63), 0});
+    sos.insert(sos.end(), {0, static_cast<std::uint8_t>(layout.progressive ? 0 : 63), 0});
     JpegMarker(out, 0xDA, sos);
     // The data of an image over the kit's limit is left out: nothing should read that far.
-    if (static_cast<std::uint64_t>(spec.width) * spec.height > (1u << 24)) {
+    if (static_cast<std::uint64_t>(layout.width) * layout.height > (1u << 24)) {
         out.insert(out.end(), {0xFF, 0xD9});
         return out;
     }
     {
         JpegBits bits(out);
         // Baseline: "no change" then "end of block", 2 bits; a DC-only progressive scan: 1 bit.
-        bits.Zeros(mcus * blocksPerMcu * (spec.progressive ? 1 : 2));
+        bits.Zeros(mcus * blocksPerMcu * (layout.progressive ? 1 : 2));
         bits.Finish();
     }
 
     // AC scans of the luminance alone: every block in end-of-block runs of at most 32767.
-    const std::uint64_t lumaBlocks = CeilDiv(spec.width, 8) * CeilDiv(spec.height, 8);
-    for (int scan = 0; spec.progressive && scan < spec.extraAcScans; ++scan) {
+    const std::uint64_t lumaBlocks = CeilDiv(layout.width, 8) * CeilDiv(layout.height, 8);
+    for (int scan = 0; layout.progressive && scan < layout.extraAcScans; ++scan) {
         JpegMarker(out, 0xDA, {1, 1, 0x01, 1, 63, 0});
         JpegBits bits(out);
         for (std::uint64_t left = lumaBlocks; left > 0;) {
@@ -389,22 +389,22 @@ Bytes GifLzw(const std::vector<std::uint8_t>& indices, int minCodeSize)
     return out;
 }
 
-Bytes FlatGif(const GifSpec& spec)
+Bytes FlatGif(const GifLayout& layout)
 {
     Bytes out = {'G', 'I', 'F', '8', '9', 'a'};
-    PutLE16(out, spec.screenWidth);
-    PutLE16(out, spec.screenHeight);
+    PutLE16(out, layout.screenWidth);
+    PutLE16(out, layout.screenHeight);
     out.insert(out.end(), {0x91, 0, 0}); // a global table of 4 colours
     out.insert(out.end(), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
     // The data of a frame over the kit's limit is one pixel: nothing should get that far.
-    const std::uint64_t pixels = static_cast<std::uint64_t>(spec.width) * spec.height;
-    const Bytes data = GifLzw(std::vector<std::uint8_t>(pixels <= (1u << 24) ? pixels : 1, spec.colour), 2);
-    for (int f = 0; f < spec.frames; ++f) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * layout.height;
+    const Bytes data = GifLzw(std::vector<std::uint8_t>(pixels <= (1u << 24) ? pixels : 1, layout.colour), 2);
+    for (int f = 0; f < layout.frames; ++f) {
         out.push_back(0x2C);
-        PutLE16(out, spec.left);
-        PutLE16(out, spec.top);
-        PutLE16(out, spec.width);
-        PutLE16(out, spec.height);
+        PutLE16(out, layout.left);
+        PutLE16(out, layout.top);
+        PutLE16(out, layout.width);
+        PutLE16(out, layout.height);
         out.push_back(0);
         Append(out, data);
     }

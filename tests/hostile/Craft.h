@@ -42,7 +42,7 @@ std::vector<std::size_t> Adam7PassBytes(std::uint32_t width, std::uint32_t heigh
 
 // ---- JPEG -------------------------------------------------------------------------------------
 
-struct JpegSpec {
+struct JpegLayout {
     std::uint16_t width = 0, height = 0;
     int components = 1;       // 1 grey, 3 colour
     bool subsampled = false;  // colour at 4:2:0 (else 4:4:4)
@@ -53,11 +53,11 @@ struct JpegSpec {
 // A flat grey JPEG with a JFIF header whose every block is "no change, end of block" under
 // one-code Huffman tables, so any size costs about a quarter of a byte a block. Over the
 // kit's pixel limit the entropy-coded data is left out.
-Bytes FlatJpeg(const JpegSpec& spec);
+Bytes FlatJpeg(const JpegLayout& layout);
 
 // ---- GIF --------------------------------------------------------------------------------------
 
-struct GifSpec {
+struct GifLayout {
     std::uint16_t screenWidth = 0, screenHeight = 0;
     std::uint16_t left = 0, top = 0, width = 0, height = 0; // the frame
     int frames = 1;                                          // copies of the frame
@@ -66,7 +66,7 @@ struct GifSpec {
 
 // A GIF89a with a 4-colour global table and `frames` copies of one flat frame. Over the kit's
 // pixel limit a frame's data is a single pixel.
-Bytes FlatGif(const GifSpec& spec);
+Bytes FlatGif(const GifLayout& layout);
 // giflib's LZW code stream for these indices (each below 1 << minCodeSize), in sub-blocks.
 Bytes GifLzw(const std::vector<std::uint8_t>& indices, int minCodeSize);
 

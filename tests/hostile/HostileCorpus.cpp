@@ -213,15 +213,15 @@ void AddInterlacedCut(Corpus& c, const ValidFile& file)
 
 void AddJpeg(Corpus& c)
 {
-    using craft::JpegSpec;
+    using craft::JpegLayout;
     const std::pair<std::uint16_t, std::uint16_t> huge[] = {{65535, 65535}, {65500, 65500}, {4097, 4096}, {65535, 1}};
     for (auto [w, h] : huge)
-        c.Add("jpeg-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg", craft::FlatJpeg(JpegSpec{w, h, 3, true}),
+        c.Add("jpeg-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg", craft::FlatJpeg(JpegLayout{w, h, 3, true}),
               Outcome::WrongDimensions);
 
     struct Row {
         const char* name;
-        JpegSpec spec;
+        JpegLayout layout;
         Outcome expected;
     };
     const Row rows[] = {
@@ -242,10 +242,10 @@ void AddJpeg(Corpus& c)
         {"jpeg-crafted-120x32-progressive.jpg", {120, 32, 3, true, true, 3}, Outcome::Success},
     };
     for (const Row& row : rows)
-        c.Add(row.name, craft::FlatJpeg(row.spec), row.expected);
+        c.Add(row.name, craft::FlatJpeg(row.layout), row.expected);
 
     // Headers, then the end marker where the scan should start.
-    Bytes noScan = craft::FlatJpeg(JpegSpec{120, 32, 1});
+    Bytes noScan = craft::FlatJpeg(JpegLayout{120, 32, 1});
     const Bytes kStartOfScan = {0xFF, 0xDA};
     noScan.erase(std::search(noScan.begin(), noScan.end(), kStartOfScan.begin(), kStartOfScan.end()), noScan.end());
     craft::Append(noScan, {0xFF, 0xD9});
@@ -254,10 +254,10 @@ void AddJpeg(Corpus& c)
 
 void AddGif(Corpus& c)
 {
-    using craft::GifSpec;
+    using craft::GifLayout;
     struct Row {
         const char* name;
-        GifSpec spec;
+        GifLayout layout;
         Outcome expected;
     };
     const Row rows[] = {
@@ -275,7 +275,7 @@ void AddGif(Corpus& c)
         {"gif-crafted-120x32-inner-frame.gif", {120, 32, 10, 5, 100, 20, 3}, Outcome::Success},
     };
     for (const Row& row : rows)
-        c.Add(row.name, craft::FlatGif(row.spec), row.expected);
+        c.Add(row.name, craft::FlatGif(row.layout), row.expected);
 
     // A screen and no frame; a frame whose codes name entries that do not exist yet.
     Bytes noFrame = craft::FlatGif({120, 32, 0, 0, 1, 1, 0});
