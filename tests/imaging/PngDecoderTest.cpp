@@ -10,16 +10,6 @@
 namespace {
 using namespace fixtures;
 
-int Channels(PngColour colour)
-{
-    switch (colour) {
-    case PngColour::GreyAlpha: return 2;
-    case PngColour::Rgb: return 3;
-    case PngColour::Rgba: return 4;
-    default: return 1;
-    }
-}
-
 // A sample reduced to 8 bits as a person expects: 16 bits keep the high byte, low depths scale
 // to the full range (1 bit gives 0 or 255, 2 bits steps of 85, 4 bits steps of 17).
 std::uint8_t To8(std::uint16_t sample, int depth)
@@ -43,7 +33,7 @@ PngImage Pattern(PngColour colour, int depth, std::uint32_t width, std::uint32_t
         for (std::uint32_t i = 0; i < levels; ++i)
             png.palette.push_back({static_cast<std::uint8_t>(i * 3 + 10), static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i)});
     }
-    const int channels = Channels(colour);
+    const int channels = PngChannels(colour);
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
             for (int k = 0; k < channels; ++k) {
@@ -66,7 +56,7 @@ Expected ExpectedFrom(const PngImage& png)
     Expected expected{RgbImage(png.width, png.height), {}};
     const bool hasAlpha = png.colour == PngColour::GreyAlpha || png.colour == PngColour::Rgba
                           || png.transparent || !png.paletteAlpha.empty();
-    const int channels = Channels(png.colour);
+    const int channels = PngChannels(png.colour);
     for (std::uint32_t y = 0; y < png.height; ++y)
         for (std::uint32_t x = 0; x < png.width; ++x) {
             const std::uint16_t* s = &png.samples[(static_cast<std::size_t>(y) * png.width + x) * channels];

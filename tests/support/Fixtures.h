@@ -88,6 +88,9 @@ struct PngImage {
     std::optional<std::array<std::uint16_t, 3>> background;
 };
 
+// Samples a pixel of this colour type has in the file (1 for a palette index).
+int PngChannels(PngColour colour);
+
 // 8-bit RGB, not interlaced, with image's pixels.
 PngImage PngFromRgb(const RgbImage& image);
 bool WritePng(const std::string& path, const PngImage& image);

@@ -64,16 +64,6 @@ bool RunPngJob(const PngJob& job)
     return true;
 }
 
-int Channels(PngColour colour)
-{
-    switch (colour) {
-    case PngColour::GreyAlpha: return 2;
-    case PngColour::Rgb: return 3;
-    case PngColour::Rgba: return 4;
-    default: return 1;
-    }
-}
-
 int ColourType(PngColour colour)
 {
     switch (colour) {
@@ -104,7 +94,7 @@ PngImage PngFromRgb(const RgbImage& image)
 
 bool WritePng(const std::string& path, const PngImage& image)
 {
-    const int channels = Channels(image.colour);
+    const int channels = PngChannels(image.colour);
     const std::size_t perRow = static_cast<std::size_t>(image.width) * channels;
     if (image.samples.size() != perRow * image.height)
         return false;
@@ -177,6 +167,16 @@ bool WritePng(const std::string& path, const PngImage& image)
 bool WritePng(const std::string& path, const RgbImage& image)
 {
     return WritePng(path, PngFromRgb(image));
+}
+
+int PngChannels(PngColour colour)
+{
+    switch (colour) {
+    case PngColour::GreyAlpha: return 2;
+    case PngColour::Rgb: return 3;
+    case PngColour::Rgba: return 4;
+    default: return 1;
+    }
 }
 
 } // namespace fixtures
