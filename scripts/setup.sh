@@ -31,7 +31,8 @@ as_root() {
 
 missing_packages() {
   local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  # dpkg-query exits non-zero when any package is unknown to dpkg, which is what we ask about.
+  installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
     awk '/ install ok installed$/ {print $1}')
   printf '%s\n' "${packages[@]}" | grep -vxF -f <(printf '%s\n' "$installed") || true
 }
