@@ -12,7 +12,7 @@
 #else
 #include <fcntl.h>
 #include <mutex>
-#include <set>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -107,7 +107,8 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
     else if (openFlags & modeWrite)
         access = GENERIC_WRITE;
     DWORD disposition = (openFlags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-    HANDLE handle = CreateFileA(fileName ? fileName : "", access, 0 /* no sharing */, nullptr, disposition,
+    const bool shared = (openFlags & shareDenyNone) && access == GENERIC_READ;
+    HANDLE handle = CreateFileA(fileName ? fileName : "", access, shared ? FILE_SHARE_READ : 0, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -208,23 +209,33 @@ CFileException::Cause CauseOf(int error)
     }
 }
 
-// Files held by open CFile objects, by device and inode: the POSIX stand-in for share mode 0.
+// Files held by open CFile objects, by device and inode: the POSIX stand-in for share modes.
+// A file is held by one exclusive opener or by any number of shared readers.
 class OpenFiles {
 public:
-    bool Claim(dev_t device, ino_t inode)
+    bool Claim(dev_t device, ino_t inode, bool shared)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_held.insert({device, inode}).second;
+        auto [held, added] = m_held.try_emplace({device, inode}, shared ? 1 : kExclusive);
+        if (added)
+            return true;
+        if (!shared || held->second == kExclusive)
+            return false;
+        ++held->second;
+        return true;
     }
     void Release(dev_t device, ino_t inode)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_held.erase({device, inode});
+        auto held = m_held.find({device, inode});
+        if (held != m_held.end() && (held->second == kExclusive || --held->second == 0))
+            m_held.erase(held);
     }
 
 private:
+    static constexpr int kExclusive = -1;
     std::mutex m_mutex;
-    std::set<std::pair<dev_t, ino_t>> m_held;
+    std::map<std::pair<dev_t, ino_t>, int> m_held; // shared readers, or kExclusive
 };
 
 OpenFiles& HeldFiles()
@@ -260,8 +271,10 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
     if (fd < 0)
         return false;
 
+    const bool shared = (openFlags & shareDenyNone) && flags == (O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || !HeldFiles().Claim(info.st_dev, info.st_ino)) {
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)
+        || !HeldFiles().Claim(info.st_dev, info.st_ino, shared)) {
         ::close(fd);
         return false;
     }

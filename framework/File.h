@@ -51,6 +51,7 @@ public:
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
         modeCreate = 0x1000, // create, or truncate an existing file to zero length
+        shareDenyNone = 0x0040, // with modeRead: others may read the file meanwhile, and it may be held open for reading
     };
     enum SeekPosition : unsigned { begin = 0, current = 1, end = 2 };
 
@@ -60,6 +61,7 @@ public:
     virtual ~CFile();
 
     // Opens without sharing: fails while another CFile (or, on Windows, any handle) holds the file.
+    // With shareDenyNone a read-only open shares: it fails only while the file is held without sharing.
     // A directory never opens.
     virtual bool Open(const char* fileName, unsigned openFlags);
     // Reads up to count bytes; returns how many were delivered, 0 at the end of the file.

@@ -62,6 +62,37 @@ TEST(CFile, ASecondOpenFailsWhileTheFileIsHeldAndWorksOnceReleased)
     EXPECT_TRUE(afterDestructor.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
 }
 
+TEST(CFile, SharedReadsCoexistButNeverWithAnExclusiveHolder)
+{
+    TempDir dir;
+    std::string path = dir.File("shared.bin");
+    WriteBytes(path, Bytes(10, 1));
+    const unsigned sharedRead = CFile::modeRead | CFile::shareDenyNone;
+    {
+        CFile first, second;
+        ASSERT_TRUE(first.Open(path.c_str(), sharedRead));
+        EXPECT_TRUE(second.Open(path.c_str(), sharedRead));
+        // An exclusive open would deny the readers already there.
+        CFile exclusive;
+        EXPECT_FALSE(exclusive.Open(path.c_str(), CFile::modeRead));
+        EXPECT_FALSE(exclusive.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_EQ(first.GetLength(), 10u);
+    }
+    {
+        CFile exclusive;
+        ASSERT_TRUE(exclusive.Open(path.c_str(), CFile::modeRead));
+        CFile shared;
+        EXPECT_FALSE(shared.Open(path.c_str(), sharedRead));
+        // shareDenyNone is for reading only: a write still asks for the file alone.
+        exclusive.Close();
+        CFile reader, writer;
+        ASSERT_TRUE(reader.Open(path.c_str(), sharedRead));
+        EXPECT_FALSE(writer.Open(path.c_str(), CFile::modeWrite | CFile::shareDenyNone));
+    }
+    CFile afterwards;
+    EXPECT_TRUE(afterwards.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+}
+
 TEST(CFile, ReadDeliversWhatIsLeftThenZeroAndSeeksFromEachOrigin)
 {
     TempDir dir;
