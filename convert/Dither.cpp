@@ -1,7 +1,5 @@
-// Floyd-Steinberg dithering in the levels of the 16-bit and 18-bit formats.
+// Floyd-Steinberg dithering in the levels of the 16-bit and 18-bit formats and their layouts.
 #include "Dither.h"
-
-#include "DisplayColour.h"
 
 #include "imaging/ImageBuffer.h"
 
@@ -24,6 +22,11 @@ int FromSixteenths(int sixteenths)
 
 void DitherToFormat(PixelFormat format, ImageBuffer& image)
 {
+    DitherToLayout(WordLayout::Of(format), image);
+}
+
+void DitherToLayout(const WordLayout& layout, ImageBuffer& image)
+{
     const std::uint32_t width = image.Width();
     // Errors carried into this row and the next, in sixteenths, per channel (blue, green, red);
     // one spare pixel at each end takes what would fall off the image.
@@ -38,7 +41,7 @@ void DitherToFormat(PixelFormat format, ImageBuffer& image)
             std::uint8_t wanted[3];
             for (int c = 0; c < 3; ++c)
                 wanted[c] = ClampChannel(pixel[c] + FromSixteenths(thisRow[at + c]));
-            const Colour shown = ShownColour(format, PackWord(format, {wanted[2], wanted[1], wanted[0]}));
+            const Colour shown = ShownColour(layout, PackWord(layout, {wanted[2], wanted[1], wanted[0]}));
             const std::uint8_t shownBgr[3] = {shown.blue, shown.green, shown.red};
             for (int c = 0; c < 3; ++c) {
                 const int error = wanted[c] - shownBgr[c];

@@ -1,7 +1,7 @@
 // Floyd-Steinberg error diffusion toward the colours a target format shows.
 #pragma once
 
-#include "PixelFormat.h"
+#include "WordLayout.h"
 
 class ImageBuffer;
 
@@ -10,3 +10,6 @@ class ImageBuffer;
 // left to right. A pixel already in such a colour, with no error carried to it, keeps it, so an
 // image made only of shown colours does not change at all.
 void DitherToFormat(PixelFormat format, ImageBuffer& image);
+
+// The same toward the colours of a layout: its levels (rounded or truncated) and its always-set bit.
+void DitherToLayout(const WordLayout& layout, ImageBuffer& image);
