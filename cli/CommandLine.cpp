@@ -10,7 +10,8 @@
 const char kUsage[] =
     "Usage: pelmorin-cli [OPTIONS] SOURCE TARGET\n"
     "       pelmorin-cli [OPTIONS] --out-dir DIR SOURCE...\n"
-    "       pelmorin-cli [OPTIONS] --preview FILE.png SOURCE [TARGET]\n";
+    "       pelmorin-cli [OPTIONS] --preview FILE.png SOURCE [TARGET]\n"
+    "       pelmorin-cli [OPTIONS] --test-card [--preview FILE.png] [TARGET]\n";
 
 namespace {
 using Apply = bool (*)(CommandLine& line, const std::string& value, std::string& problem);
@@ -89,6 +90,36 @@ bool ApplySize(CommandLine& line, const std::string& value, std::string& problem
     line.options.geometry = Geometry{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
     return true;
 }
+
+// ---- panel fit: the values of --rotate and --flip ----
+bool ApplyRotate(CommandLine& line, const std::string& value, std::string& problem)
+{
+    if (value == "90")
+        line.options.panel.orientation.rotation = Rotation::Clockwise90;
+    else if (value == "180")
+        line.options.panel.orientation.rotation = Rotation::Clockwise180;
+    else if (value == "270")
+        line.options.panel.orientation.rotation = Rotation::Clockwise270;
+    else {
+        problem = "rotate must be 90, 180 or 270 (degrees clockwise), not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
+bool ApplyFlip(CommandLine& line, const std::string& value, std::string& problem)
+{
+    if (value == "horizontal")
+        line.options.panel.orientation.flip = Flip::Horizontal;
+    else if (value == "vertical")
+        line.options.panel.orientation.flip = Flip::Vertical;
+    else {
+        problem = "flip must be horizontal or vertical, not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+// ---- end of panel fit ----
 
 const Option kOptions[] = {
     {"-f", "--format", "16|18",
@@ -213,6 +244,59 @@ const Option kOptions[] = {
          line.options.fromRaw = true;
          return true;
      }},
+    // ---- panel fit: how the panel takes its words, and the test card that shows it ----
+    {nullptr, "--top-down", nullptr,
+     "Write the rows top row first, as display libraries that draw the first row at the\n"
+     "top expect (the default is bottom row first, as the dialog writes).",
+     "pelmorin-cli --top-down --c-array logo.png logo.c",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.rows = RowOrder::TopDown;
+         return true;
+     }},
+    {nullptr, "--bgr", nullptr,
+     "Blue in the high field and red in the low one, for panels that take blue first\n"
+     "(16: blue 15-11, green 10-5, red 4-0; 18: blue 17-12, green 11-6, red 5-0). The\n"
+     "always-set bit stays where it is.",
+     "pelmorin-cli --bgr logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.bgr = true;
+         return true;
+     }},
+    {nullptr, "--rotate", "90|180|270",
+     "Turn the picture clockwise by that many degrees, for a panel mounted turned. --size\n"
+     "stays the source's size; the output has the turned size (in the C array's macros,\n"
+     "the preview and --from-raw).",
+     "pelmorin-cli --rotate 90 logo.png logo.raw", ApplyRotate},
+    {nullptr, "--flip", "horizontal|vertical",
+     "Mirror the picture left to right (horizontal) or top to bottom (vertical), after\n"
+     "any --rotate.",
+     "pelmorin-cli --flip horizontal logo.png logo.raw", ApplyFlip},
+    {nullptr, "--no-fixed-bit", nullptr,
+     "Words without the always-set bit (bit 5 of the 16-bit word, bit 0 of the 18-bit\n"
+     "value): that bit then carries a level bit like the others, and black is 0.",
+     "pelmorin-cli --no-fixed-bit logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.fixedBit = false;
+         return true;
+     }},
+    {nullptr, "--round", nullptr,
+     "Take each channel to its nearest level, round(v x top / 255) with top 31 or 63,\n"
+     "instead of truncating; the preview then shows level q as round(q x 255 / top).",
+     "pelmorin-cli --round logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.levels = Levels::Round;
+         return true;
+     }},
+    {nullptr, "--test-card", nullptr,
+     "Write the test card of the --size given instead of converting a SOURCE (there is\n"
+     "none): labelled colour bars, a ramp per channel, a white border and an F in the top\n"
+     "left corner, with every output option. On the panel it shows which options it needs.",
+     "pelmorin-cli --test-card --size 160x128 --preview card.png card.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.testCard = true;
+         return true;
+     }},
+    // ---- end of panel fit ----
     {"-h", "--help", nullptr, "Show this help and exit.", "pelmorin-cli --help",
      [](CommandLine& line, const std::string&, std::string&) {
          line.action = CommandLine::Action::Help;
@@ -247,6 +331,23 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
         problem = "--dither and --background work on images, not with --from-raw";
     else if (!options.previewPath.empty() && !PreviewSizeAllowed(options.geometry, options.previewScale))
         problem = "the preview would be over " + std::to_string(kMaxImagePixels) + " pixels: choose a smaller --preview-scale";
+    // ---- panel fit: the test card has no SOURCE ----
+    else if (options.testCard) {
+        if (!line.outDir.empty())
+            problem = "--test-card writes one card, not --out-dir";
+        else if (options.fromRaw)
+            problem = "--test-card draws its own picture, not with --from-raw";
+        else if (paths.size() > 1)
+            problem = "--test-card takes no SOURCE, only TARGET";
+        else if (paths.empty() && options.previewPath.empty())
+            problem = "TARGET is needed";
+        else {
+            line.sources.assign(1, std::string());
+            line.target = paths.empty() ? std::string() : paths[0];
+            line.targetGiven = !paths.empty();
+        }
+    }
+    // ---- end of panel fit ----
     else if (!line.outDir.empty()) {
         if (!options.previewPath.empty())
             problem = "--preview takes one source, not --out-dir";

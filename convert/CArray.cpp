@@ -1,6 +1,8 @@
 // The C array writer: plain C99 that compiles without warnings under -Wall -Wextra -Wpedantic.
 #include "CArray.h"
 
+#include "LayoutComment.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -69,9 +71,7 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const std::s
     if (!sourceName.empty())
         text += " from " + CommentSafe(sourceName);
     text += ".\n";
-    text += is16 ? " * Format 16: 5-6-5 words (red 15-11, green 10-5, blue 4-0; bit 5 always set),\n"
-                 : " * Format 18: 6-6-6 values (red 17-12, green 11-6, blue 5-0; bit 0 always set),\n";
-    text += " * bottom row first, each row left to right.";
+    text += LayoutCommentLines(image.Layout(), image.panel.rows, image.panel.orientation, image.geometry);
     if (order == ByteOrder::Big)
         text += "\n * Big-endian: each value is byte-swapped, so a little-endian controller holds every word\n"
                 " * high byte first, as in the raw file.";

@@ -37,15 +37,15 @@ PixelPosition SourcePosition(const Geometry& source, const Orientation& orientat
     return at;
 }
 
-bool OrientImage(const Orientation& orientation, ImageBuffer& image)
+void OrientImage(const Orientation& orientation, ImageBuffer& image)
 {
     if (orientation.IsIdentity() || image.Empty())
-        return true;
+        return;
     const Geometry source{image.Width(), image.Height()};
     const Geometry turned = OrientedGeometry(source, orientation.rotation);
     ImageBuffer result;
-    if (result.Allocate(turned.width, turned.height, image.HasAlpha()) != ImageError::None)
-        return false;
+    // As many pixels as the image already has, so always within the limit.
+    result.Allocate(turned.width, turned.height, image.HasAlpha());
 
     const ImageBuffer& from = image;
     for (std::uint32_t y = 0; y < turned.height; ++y) {
@@ -58,5 +58,4 @@ bool OrientImage(const Orientation& orientation, ImageBuffer& image)
         }
     }
     image = std::move(result);
-    return true;
 }

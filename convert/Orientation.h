@@ -33,9 +33,8 @@ struct PixelPosition {
 PixelPosition SourcePosition(const Geometry& source, const Orientation& orientation, PixelPosition at);
 
 // Turns and mirrors the pixels (and the alpha plane, if any) in place of the old ones; the
-// image's size becomes OrientedGeometry. Nothing happens for the identity. False, with the image
-// unchanged, only when the new buffer cannot be had.
-bool OrientImage(const Orientation& orientation, ImageBuffer& image);
+// image's size becomes OrientedGeometry. Nothing happens for the identity.
+void OrientImage(const Orientation& orientation, ImageBuffer& image);
 
 // Row `row` counted from the top, as its position in the file's order of `height` rows.
 constexpr std::uint32_t FileRow(RowOrder order, std::uint32_t height, std::uint32_t row)

@@ -4,6 +4,7 @@
 #include "Background.h"
 #include "CArray.h"
 #include "Dither.h"
+#include "TestCard.h"
 #include "TargetName.h"
 
 #include "framework/File.h"
@@ -55,6 +56,29 @@ void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
             *word++ = tables.blue[pixel[0]] | tables.green[pixel[1]] | tables.red[pixel[2]];
 }
 
+// Packs decoded pixels as the panel takes them: turned and mirrored, dithered toward the
+// layout's colours if asked, rows in the panel's order.
+Outcome PackForPanel(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
+{
+    const PanelFit& panel = options.panel;
+    OrientImage(panel.orientation, pixels);
+    const WordLayout layout = panel.LayoutOf(options.format);
+    if (options.dither)
+        DitherToLayout(layout, pixels);
+    const LayoutTables tables(layout);
+    image.format = options.format;
+    image.panel = panel;
+    image.geometry = {pixels.Width(), pixels.Height()};
+    image.words.resize(image.geometry.PixelCount());
+    std::uint32_t* word = image.words.data();
+    for (std::uint32_t i = 0; i < image.geometry.height; ++i) {
+        const std::uint8_t* pixel = pixels.RowFromTop(FileRow(panel.rows, image.geometry.height, i));
+        for (std::uint32_t x = 0; x < image.geometry.width; ++x, pixel += 3)
+            *word++ = tables.Pack(pixel[2], pixel[1], pixel[0]);
+    }
+    return Outcome::Success;
+}
+
 // Creates or replaces a file with bytes; false when it cannot be created. A file of that very
 // length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
 // closed, and truncating it again, in the next run of a build, waits for that flush to end.
@@ -76,7 +100,7 @@ std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::strin
     if (options.targetKind == TargetKind::Raw)
         return RawBytes(image, options.byteOrder);
     const std::string name = options.arrayName.empty() ? ArrayNameFrom(StemOf(target)) : options.arrayName;
-    const std::string text = CArraySource(image, options.byteOrder, name, FileNameOf(source));
+    const std::string text = CArraySource(image, options.byteOrder, name, options.testCard ? "the test card" : FileNameOf(source));
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 } // namespace
@@ -85,7 +109,8 @@ bool PipelineOptions::IsBasicConversion() const
 {
     const Geometry basic;
     return geometry.width == basic.width && geometry.height == basic.height && byteOrder == ByteOrder::Little
-        && targetKind == TargetKind::Raw && !dither && !background && !fromRaw && previewPath.empty();
+        && targetKind == TargetKind::Raw && !dither && !background && !fromRaw && previewPath.empty()
+        && panel.IsDefault() && !testCard;
 }
 
 CString JobMessage(const JobResult& result, const Geometry& geometry)
@@ -98,6 +123,11 @@ CString JobMessage(const JobResult& result, const Geometry& geometry)
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
 {
     CxImage decoded;
+    if (options.testCard) {
+        if (!DrawTestCard(options.geometry, decoded.Pixels()))
+            return Outcome::WrongDimensions;
+        return PackForPanel(decoded.Pixels(), options, image);
+    }
     Outcome outcome = LoadSource(sourcePath, decoded);
     if (outcome != Outcome::Success)
         return outcome;
@@ -106,6 +136,8 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
         return Outcome::WrongDimensions;
     if (options.background)
         BlendOverBackground(decoded.Pixels(), *options.background);
+    if (!options.panel.IsDefault())
+        return PackForPanel(decoded.Pixels(), options, image);
     if (options.dither)
         DitherToFormat(options.format, decoded.Pixels());
 
@@ -126,7 +158,8 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image)
 {
     image.format = options.format;
-    image.geometry = options.geometry;
+    image.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
+    image.panel = options.panel;
     CFile raw;
     if (!raw.Open(rawPath, CFile::modeRead))
         return Outcome::FileOpenError;

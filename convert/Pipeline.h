@@ -4,6 +4,7 @@
 
 #include "Conversion.h"
 #include "DisplayColour.h"
+#include "PanelFit.h"
 #include "Preview.h"
 #include "RawWords.h"
 
@@ -22,6 +23,8 @@ struct PipelineOptions {
     std::optional<Colour> background; // transparent pixels are blended over it
     bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder
     std::string previewPath; // empty: no preview
+    PanelFit panel;          // how the panel takes its words; default: as the dialog writes them
+    bool testCard = false;   // the source is the test card of `geometry`, not a file
     unsigned previewScale = kDefaultPreviewScale;
 
     // True when nothing but the format is asked for: then the dialog's own conversion runs.

@@ -1,7 +1,6 @@
 // Preview PNGs through libpng's simplified writer, which reports errors without longjmp.
 #include "Preview.h"
 
-#include "DisplayColour.h"
 
 #include "imaging/ImageBuffer.h"
 
@@ -24,12 +23,14 @@ bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std:
     const std::size_t outStride = width * scale * 3;
     std::vector<std::uint8_t> rgb(outStride * height * scale);
 
+    const WordLayout layout = image.Layout();
     for (std::size_t y = 0; y < height; ++y) {
-        // The words run bottom row first; the PNG top row first.
-        const std::uint32_t* word = image.words.data() + (height - 1 - y) * width;
+        // The PNG runs top row first, the words in the panel's row order.
+        const std::uint32_t* word = image.words.data()
+                                  + FileRow(image.panel.rows, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(y)) * width;
         std::uint8_t* out = rgb.data() + y * scale * outStride;
         for (std::size_t x = 0; x < width; ++x) {
-            const Colour shown = ShownColour(image.format, word[x]);
+            const Colour shown = ShownColour(layout, word[x]);
             for (unsigned k = 0; k < scale; ++k, out += 3) {
                 out[0] = shown.red;
                 out[1] = shown.green;

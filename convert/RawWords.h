@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Conversion.h"
+#include "PanelFit.h"
 #include "PixelFormat.h"
 
 #include <cstdint>
@@ -12,9 +13,13 @@ enum class ByteOrder { Little, Big };
 
 struct PackedImage {
     PixelFormat format = PixelFormat::Rgb565;
-    Geometry geometry;
-    // One word per pixel in the raw file's order: bottom row first, each row left to right.
+    Geometry geometry; // as written: turned, when the panel fit turns the picture
+    PanelFit panel;    // how the words are laid out
+    // One word per pixel in the raw file's order: rows in panel.rows order (bottom row first by
+    // default), each row left to right.
     std::vector<std::uint32_t> words;
+
+    WordLayout Layout() const { return panel.LayoutOf(format); }
 };
 
 // The word as the bytes of `order` read back on a little-endian machine: the word itself, or its

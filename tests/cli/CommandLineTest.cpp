@@ -78,6 +78,40 @@ TEST(CommandLine, OptionsSetWhatTheySay)
         {{"-", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.sources, Args{"-"}); }},
         {{"in.png", "out.bmp", "--help"}, [](const CommandLine& l) { EXPECT_EQ(l.action, CommandLine::Action::Help); }},
         {{"-V"}, [](const CommandLine& l) { EXPECT_EQ(l.action, CommandLine::Action::Version); }},
+        // panel fit
+        {{"--top-down", "--bgr", "--no-fixed-bit", "--round", "--rotate", "270", "--flip=vertical", "in.png", "out.raw"},
+         [](const CommandLine& l) {
+             const PanelFit& panel = l.options.panel;
+             EXPECT_EQ(panel.rows, RowOrder::TopDown);
+             EXPECT_TRUE(panel.bgr);
+             EXPECT_FALSE(panel.fixedBit);
+             EXPECT_EQ(panel.levels, Levels::Round);
+             EXPECT_EQ(panel.orientation.rotation, Rotation::Clockwise270);
+             EXPECT_EQ(panel.orientation.flip, Flip::Vertical);
+             EXPECT_FALSE(l.options.testCard);
+         }},
+        {{"--rotate=90", "--flip", "horizontal", "in.png", "out.raw"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.panel.orientation.rotation, Rotation::Clockwise90);
+             EXPECT_EQ(l.options.panel.orientation.flip, Flip::Horizontal);
+             EXPECT_EQ(l.options.panel.rows, RowOrder::BottomUp);
+         }},
+        {{"--rotate", "180", "in.png", "out.raw"},
+         [](const CommandLine& l) { EXPECT_EQ(l.options.panel.orientation.rotation, Rotation::Clockwise180); }},
+        {{"in.png", "out.raw"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.panel.IsDefault()); }},
+        {{"--test-card", "card.raw"},
+         [](const CommandLine& l) {
+             EXPECT_TRUE(l.options.testCard);
+             EXPECT_EQ(l.sources, Args{""});
+             EXPECT_EQ(l.target, "card.raw");
+             EXPECT_TRUE(l.targetGiven);
+         }},
+        {{"--test-card", "--preview", "card.png"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.sources, Args{""});
+             EXPECT_EQ(l.target, "");
+             EXPECT_FALSE(l.targetGiven);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));
@@ -129,6 +163,16 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
         {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},
         {{"--out-dir", "out", "--from-raw", "a"}, "--from-raw reads one raw file"},
+        // panel fit
+        {{"--rotate", "45", "a", "b"}, "rotate must be 90, 180 or 270"},
+        {{"--rotate", "-90", "a", "b"}, "rotate must be 90, 180 or 270"},
+        {{"--flip", "diagonal", "a", "b"}, "flip must be horizontal or vertical"},
+        {{"a", "b", "--flip"}, "option needs a value: --flip"},
+        {{"--bgr=yes", "a", "b"}, "--bgr takes no value"},
+        {{"--test-card", "a", "b"}, "--test-card takes no SOURCE"},
+        {{"--test-card"}, "TARGET is needed"},
+        {{"--test-card", "--out-dir", "out", "a"}, "--test-card writes one card"},
+        {{"--test-card", "--from-raw", "b"}, "not with --from-raw"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));

@@ -65,7 +65,7 @@ TEST(Orientation, TurnsClockwiseThenMirrors)
     for (const Row& row : rows) {
         const Orientation orientation{row.rotation, row.flip};
         ImageBuffer image = Letters({"abc", "def"});
-        ASSERT_TRUE(OrientImage(orientation, image));
+        OrientImage(orientation, image);
         EXPECT_EQ(Read(image), row.expected) << int(row.rotation) << " " << int(row.flip);
         const Geometry turned = OrientedGeometry({3, 2}, row.rotation);
         EXPECT_EQ(turned.width, image.Width());
@@ -80,13 +80,13 @@ TEST(Orientation, TurnsClockwiseThenMirrors)
 TEST(Orientation, PaddedRowsAndSinglePixelsTurnWhole)
 {
     ImageBuffer image = Letters({"abcde", "fghij", "klmno"});
-    ASSERT_TRUE(OrientImage({Rotation::Clockwise90, Flip::None}, image));
+    OrientImage({Rotation::Clockwise90, Flip::None}, image);
     EXPECT_EQ(Read(image), (std::vector<std::string>{"kfa", "lgb", "mhc", "nid", "oje"}));
-    ASSERT_TRUE(OrientImage({Rotation::Clockwise270, Flip::None}, image));
+    OrientImage({Rotation::Clockwise270, Flip::None}, image);
     EXPECT_EQ(Read(image), (std::vector<std::string>{"abcde", "fghij", "klmno"}));
 
     ImageBuffer single = Letters({"z"});
-    ASSERT_TRUE(OrientImage({Rotation::Clockwise270, Flip::Horizontal}, single));
+    OrientImage({Rotation::Clockwise270, Flip::Horizontal}, single);
     EXPECT_EQ(Read(single), (std::vector<std::string>{"z"}));
 }
 } // namespace

@@ -161,7 +161,7 @@ TEST(TestCard, TheMarkTellsEveryTurnAndMirrorApart)
         };
         for (const Orientation& orientation : all) {
             ImageBuffer turned = square;
-            ASSERT_TRUE(OrientImage(orientation, turned));
+            OrientImage(orientation, turned);
             seen.insert(turned.Bits());
         }
         EXPECT_EQ(seen.size(), 8u);

@@ -1,13 +1,14 @@
-// Word layouts against a computation of their own from the documented bit positions, the colours
+// Word layouts against the expectations worked out from the documented bit positions, the colours
 // words show back, dithering toward a layout's levels, and the layout comment.
 #include "convert/Dither.h"
 #include "convert/LayoutComment.h"
 #include "convert/WordLayout.h"
 #include "imaging/ImageBuffer.h"
 
+#include "PanelOracle.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sstream>
 #include <vector>
 
@@ -24,43 +25,7 @@ std::vector<WordLayout> AllLayouts()
     return layouts;
 }
 
-std::string Name(const WordLayout& layout)
-{
-    std::string name = layout.format == PixelFormat::Rgb565 ? "16" : "18";
-    name += layout.bgr ? " bgr" : " rgb";
-    name += layout.fixedBit ? " fixed" : " no-fixed";
-    name += layout.levels == Levels::Round ? " round" : " truncate";
-    return name;
-}
-
-// Bit positions as the documentation states them. 16: red 15-11, green 10-5, blue 4-0, or blue
-// and red exchanged; 18: red 17-12, green 11-6, blue 5-0, likewise. The always-set bit is bit 5 or
-// bit 0 whatever the order.
-struct Spec {
-    unsigned redShift, greenShift, blueShift, outerBits;
-    std::uint32_t fixed;
-};
-
-Spec SpecOf(const WordLayout& layout)
-{
-    if (layout.format == PixelFormat::Rgb565)
-        return layout.bgr ? Spec{0, 5, 11, 5, 1u << 5} : Spec{11, 5, 0, 5, 1u << 5};
-    return layout.bgr ? Spec{0, 6, 12, 6, 1u} : Spec{12, 6, 0, 6, 1u};
-}
-
-unsigned ExpectedLevel(std::uint8_t value, unsigned bits, Levels levels)
-{
-    const double exact = value * double((1u << bits) - 1) / 255.0;
-    return static_cast<unsigned>(levels == Levels::Round ? std::floor(exact + 0.5) : std::floor(exact));
-}
-
-std::uint32_t ExpectedWord(const WordLayout& layout, Colour c)
-{
-    const Spec spec = SpecOf(layout);
-    return ExpectedLevel(c.red, spec.outerBits, layout.levels) << spec.redShift
-         | ExpectedLevel(c.green, 6, layout.levels) << spec.greenShift
-         | ExpectedLevel(c.blue, spec.outerBits, layout.levels) << spec.blueShift | (layout.fixedBit ? spec.fixed : 0u);
-}
+using oracle::Name;
 
 // Each channel through all its values, the other two at a few values.
 std::vector<Colour> SampleColours()
@@ -84,7 +49,7 @@ TEST(WordLayout, EveryLayoutPacksTheDocumentedBits)
     for (const WordLayout& layout : AllLayouts()) {
         const LayoutTables tables(layout);
         for (Colour c : colours) {
-            const std::uint32_t expected = ExpectedWord(layout, c);
+            const std::uint32_t expected = oracle::Word(layout, {c.red, c.green, c.blue});
             ASSERT_EQ(PackWord(layout, c), expected) << Name(layout) << " colour " << int(c.red) << "," << int(c.green)
                                                      << "," << int(c.blue);
             ASSERT_EQ(tables.Pack(c.red, c.green, c.blue), expected) << Name(layout);
@@ -105,22 +70,18 @@ TEST(WordLayout, TheDialogsLayoutIsTheDialogsPacking)
 TEST(WordLayout, ShownColoursAreTheLevelsValuesAndPackBackToTheSameWord)
 {
     for (const WordLayout& layout : AllLayouts()) {
-        const Spec spec = SpecOf(layout);
-        const unsigned outerTop = (1u << spec.outerBits) - 1;
-        auto expectedValue = [&](unsigned level, unsigned top) {
-            const double exact = level * 255.0 / top;
-            return static_cast<std::uint8_t>(layout.levels == Levels::Round ? std::floor(exact + 0.5) : std::ceil(exact));
-        };
+        const oracle::Fields fields = oracle::FieldsOf(layout);
+        const unsigned outerTop = (1u << fields.outerBits) - 1;
         // Every combination of levels; a layout with the always-set bit makes only words that have it.
         for (unsigned red = 0; red <= outerTop; ++red)
             for (unsigned green = 0; green < 64; ++green)
                 for (unsigned blue = 0; blue <= outerTop; ++blue) {
-                    const std::uint32_t word = red << spec.redShift | green << spec.greenShift | blue << spec.blueShift;
-                    if (layout.fixedBit && !(word & spec.fixed))
+                    const std::uint32_t word = red << fields.redShift | green << fields.greenShift | blue << fields.blueShift;
+                    if (layout.fixedBit && !(word & fields.fixed))
                         continue;
                     const Colour shown = ShownColour(layout, word);
-                    ASSERT_EQ(shown, (Colour{expectedValue(red, outerTop), expectedValue(green, 63), expectedValue(blue, outerTop)}))
-                        << Name(layout) << " word " << word;
+                    const oracle::Rgb expected = oracle::Shown(layout, word);
+                    ASSERT_EQ(shown, (Colour{expected.r, expected.g, expected.b})) << Name(layout) << " word " << word;
                     ASSERT_EQ(PackWord(layout, shown), word) << Name(layout);
                     // Bits above the format do not change what a word shows.
                     ASSERT_EQ(ShownColour(layout, word | 0xFFFC0000u), shown);
