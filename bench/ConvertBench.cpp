@@ -154,6 +154,31 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, preview,
                   [](PipelineOptions& o) { o.previewPath = Files().Scratch("preview.png"); }, "bmp")
     ->Unit(benchmark::kMicrosecond);
 
+// ---- panel fit: the options that fit words to a panel, and the test card ----
+BENCHMARK_CAPTURE(BM_ConvertWithOption, bgr_round_no_fixed_bit,
+                  [](PipelineOptions& o) {
+                      o.panel.bgr = true;
+                      o.panel.levels = Levels::Round;
+                      o.panel.fixedBit = false;
+                  },
+                  "bmp")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertWithOption, top_down, [](PipelineOptions& o) { o.panel.rows = RowOrder::TopDown; }, "bmp")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertWithOption, rotate_90_flip,
+                  [](PipelineOptions& o) { o.panel.orientation = {Rotation::Clockwise90, Flip::Horizontal}; }, "bmp")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertWithOption, test_card, [](PipelineOptions& o) { o.testCard = true; }, "bmp")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ConvertWithOption, test_card_320x240,
+                  [](PipelineOptions& o) {
+                      o.testCard = true;
+                      o.geometry = {320, 240};
+                  },
+                  "bmp")
+    ->Unit(benchmark::kMicrosecond);
+// ---- end of panel fit ----
+
 // 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)
 {
