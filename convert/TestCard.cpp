@@ -6,6 +6,7 @@
 #include "imaging/ImageBuffer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
