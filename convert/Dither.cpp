@@ -27,6 +27,15 @@ void DitherToFormat(PixelFormat format, ImageBuffer& image)
 
 void DitherToLayout(const WordLayout& layout, ImageBuffer& image)
 {
+    // Each channel's shown value depends on that channel alone (its field holds any always-set
+    // bit that falls in it), so one table per channel, in the pixels' blue, green, red order.
+    std::uint8_t shownValue[3][256];
+    for (unsigned v = 0; v < 256; ++v) {
+        const auto value = static_cast<std::uint8_t>(v);
+        shownValue[0][v] = ShownColour(layout, PackWord(layout, {0, 0, value})).blue;
+        shownValue[1][v] = ShownColour(layout, PackWord(layout, {0, value, 0})).green;
+        shownValue[2][v] = ShownColour(layout, PackWord(layout, {value, 0, 0})).red;
+    }
     const std::uint32_t width = image.Width();
     // Errors carried into this row and the next, in sixteenths, per channel (blue, green, red);
     // one spare pixel at each end takes what would fall off the image.
@@ -38,14 +47,11 @@ void DitherToLayout(const WordLayout& layout, ImageBuffer& image)
         std::fill(nextRow.begin(), nextRow.end(), 0);
         for (std::uint32_t x = 0; x < width; ++x, pixel += 3) {
             const std::size_t at = (static_cast<std::size_t>(x) + 1) * 3;
-            std::uint8_t wanted[3];
-            for (int c = 0; c < 3; ++c)
-                wanted[c] = ClampChannel(pixel[c] + FromSixteenths(thisRow[at + c]));
-            const Colour shown = ShownColour(layout, PackWord(layout, {wanted[2], wanted[1], wanted[0]}));
-            const std::uint8_t shownBgr[3] = {shown.blue, shown.green, shown.red};
             for (int c = 0; c < 3; ++c) {
-                const int error = wanted[c] - shownBgr[c];
-                pixel[c] = shownBgr[c];
+                const std::uint8_t wanted = ClampChannel(pixel[c] + FromSixteenths(thisRow[at + c]));
+                const std::uint8_t shown = shownValue[c][wanted];
+                const int error = wanted - shown;
+                pixel[c] = shown;
                 thisRow[at + 3 + c] += error * 7;
                 nextRow[at - 3 + c] += error * 3;
                 nextRow[at + c] += error * 5;
