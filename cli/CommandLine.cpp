@@ -157,7 +157,7 @@ const Option kOptions[] = {
      }},
     {nullptr, "--size", "WxH",
      "The size every source must have, width x height (default 120x32). Nothing is ever\n"
-     "scaled, cropped or rotated: another size is refused with \"Wrong dimensions (not HxW).\"",
+     "scaled or cropped: another size is refused with \"Wrong dimensions (not HxW).\"",
      "pelmorin-cli --size 160x128 splash.png splash.raw", ApplySize},
     {nullptr, "--big-endian", nullptr,
      "Write each word high byte first, as displays fed over SPI commonly take it\n"
