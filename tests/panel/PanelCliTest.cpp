@@ -37,7 +37,8 @@ struct Scene {
             ADD_FAILURE() << problem;
             return kExitUsage;
         }
-        std::FILE* errors = std::fopen(Path("stderr.txt").c_str(), "w+");
+        // Binary, so that a Windows build writes the lines as the test reads them.
+        std::FILE* errors = std::fopen(Path("stderr.txt").c_str(), "wb");
         if (!errors)
             return -1;
         const int code = RunSingle(line, errors);
