@@ -64,7 +64,7 @@ TEST(BmpDecoder, OtherVariantsAndDamageAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodeBmp, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodeBmp, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         EXPECT_EQ(decoded.pixels.width, 0u);
     }
