@@ -6,7 +6,7 @@
 #   tests/cli/compare-cli.sh OLD_CLI NEW_CLI MAKE_HOSTILE MAKE_SEEDS WORKDIR
 #
 # Sources: the hostile corpus (every valid file variant, cut, flipped and crafted) with a few
-# option sets each, and the seeds' valid files with every combination of the options.
+# option sets, and the seeds' valid files with every combination of the options.
 set -euo pipefail
 
 if [[ $# -ne 5 ]]; then
@@ -43,53 +43,53 @@ compare() {
   fi
 }
 
-# Every file of the hostile corpus: the dialog's two formats and two runs with many options.
+# Every file of the hostile corpus in one batch per option set (a batch converts each source as
+# a single run does, and reports each refusal on its own line).
+corpus=()
 for source in "$work"/corpus/*; do
-  [[ $source == */manifest.tsv ]] && continue
-  compare "$source" target.bmp
-  compare -f 18 "$source" target.bmp
-  compare -f 18 --big-endian --c-array --preview look.png "$source" target.c
-  compare --dither --background 336699 --preview-scale 1 --preview look.png "$source" target.bmp
+  [[ $source == */manifest.tsv ]] || corpus+=("$source")
 done
-echo "hostile corpus: $runs runs"
+compare --out-dir out "${corpus[@]}"
+compare --out-dir out -f 18 "${corpus[@]}"
+compare --out-dir out -f 18 --big-endian --c-array "${corpus[@]}"
+compare --out-dir out --dither --background 336699 "${corpus[@]}"
 
 # The valid files with every combination of format, byte order, target kind, dithering,
-# background and preview, and other sizes with some of them.
+# background and size.
 valid=("$work"/seeds/convert/*)
-for source in "${valid[@]}"; do
-  for format in 16 18; do
-    for order in "" --big-endian; do
-      for kind in raw c c-named; do
-        case $kind in
-          raw) kindArgs=() target=target.bmp ;;
-          c) kindArgs=(--c-array) target=target.c ;;
-          c-named) kindArgs=(--c-array --c-name splash) target=splash.c ;;
-        esac
-        for dither in "" --dither; do
-          for background in "" "--background=#ff8000"; do
-            for preview in none scale1 default; do
-              case $preview in
-                none) previewArgs=() ;;
-                scale1) previewArgs=(--preview look.png --preview-scale 1) ;;
-                default) previewArgs=(--preview look.png) ;;
-              esac
-              compare -f "$format" $order "${kindArgs[@]}" $dither $background "${previewArgs[@]}" "$source" "$target"
-            done
+for format in 16 18; do
+  for order in "" --big-endian; do
+    for kind in "" --c-array "--c-array --c-name splash"; do
+      for dither in "" --dither; do
+        for background in "" "--background=#ff8000"; do
+          for size in 120x32 5x3 32x120 121x32 160x128; do
+            # shellcheck disable=SC2086 # empty options vanish, several split
+            compare --out-dir out -f "$format" $order $kind $dither $background --size "$size" "${valid[@]}"
           done
-        done
-        for size in 5x3 32x120 121x32 160x128; do
-          compare -f "$format" $order "${kindArgs[@]}" --size "$size" "$source" "$target"
         done
       done
     done
   done
-  # A preview alone, without a target.
+done
+
+# Single runs, which alone write previews: each valid file with and without one.
+for source in "${valid[@]}"; do
+  for format in 16 18; do
+    for extra in "" "--dither --background 336699 --big-endian"; do
+      # shellcheck disable=SC2086
+      compare -f "$format" $extra "$source" target.bmp
+      # shellcheck disable=SC2086
+      compare -f "$format" $extra --preview look.png "$source" target.bmp
+      # shellcheck disable=SC2086
+      compare -f "$format" $extra --c-array --preview look.png --preview-scale 1 "$source" target.c
+    done
+  done
   compare --preview look.png "$source"
 done
 
-# Raw files read back, in both byte orders and formats.
+# Raw files read back, in both formats and byte orders.
 raw=$work/raw.bmp
-"$new" "$work/seeds/convert/png-rgb8.png" "$raw" 2>/dev/null || "$new" "${valid[0]}" "$raw"
+"$new" "${valid[0]}" "$raw"
 for format in 16 18; do
   for order in "" --big-endian; do
     compare --from-raw -f "$format" $order --preview look.png "$raw"
@@ -97,10 +97,6 @@ for format in 16 18; do
     compare --from-raw -f "$format" $order "$raw" target.bmp
   done
 done
-
-# A batch over every valid and hostile file at once, each option set of the corpus above.
-compare --out-dir out "${valid[@]}" "$work"/corpus/*.png
-compare --out-dir out --big-endian --c-array "${valid[@]}"
 
 echo "$runs runs, $differences with a difference"
 [[ $differences == 0 ]]

@@ -41,7 +41,6 @@ TEST(BmpDecoder, TopDownAndBottomUpGiveTheSamePixels)
 
 TEST(BmpDecoder, OtherVariantsAndDamageAreRefused)
 {
-    TempDir dir;
     const Bytes good = EncodeBmp24(Gradient(10, 6));
     Bytes compressed = good;
     compressed[30] = 1; // BI_RLE8

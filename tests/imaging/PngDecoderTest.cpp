@@ -263,7 +263,6 @@ TEST(PngDecoder, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding)
         {0, 5, ImageError::Corrupt},
         {120, 32, ImageError::Corrupt}, // a fine size, but the file has no image data
     };
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         Decoded decoded = DecodeBytes(DecodePng, HeaderOnly(c.width, c.height));
