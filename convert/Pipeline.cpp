@@ -1,84 +1,19 @@
-// Pipeline jobs: the conversion's steps with the command line's options between them.
+// Pipeline jobs: load, transforms, packing, the target's and preview's bytes, each file written whole.
 #include "Pipeline.h"
 
 #include "Background.h"
 #include "CArray.h"
 #include "Dither.h"
+#include "Load.h"
 #include "TestCard.h"
 #include "TargetName.h"
 
 #include "framework/File.h"
-#include "imaging/Image.h"
+#include "imaging/ImageBuffer.h"
 
 #include <utility>
 
 namespace {
-std::uint32_t ReadLE32(const std::uint8_t* at)
-{
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
-         | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-// A word is the OR of its three channel fields, each carrying the fixed bit, so three lookups
-// give what PackWord gives, at a third of the cost of scaling each channel.
-struct ChannelTables {
-    std::uint32_t red[256], green[256], blue[256];
-
-    explicit ChannelTables(PixelFormat format)
-    {
-        for (unsigned c = 0; c < 256; ++c) {
-            const auto v = static_cast<std::uint8_t>(c);
-            red[c] = PackWord(format, {v, 0, 0});
-            green[c] = PackWord(format, {0, v, 0});
-            blue[c] = PackWord(format, {0, 0, v});
-        }
-    }
-};
-
-const ChannelTables& TablesFor(PixelFormat format)
-{
-    static const ChannelTables rgb565(PixelFormat::Rgb565), rgb666(PixelFormat::Rgb666);
-    return format == PixelFormat::Rgb565 ? rgb565 : rgb666;
-}
-
-// Packs the rows of a 24-bit bitmap whose size has been checked.
-void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
-{
-    const ChannelTables& tables = TablesFor(image.format);
-    const std::uint32_t width = image.geometry.width;
-    const std::size_t stride = BitmapStride(width);
-    // Rows start at the pixel offset of the file header, bottom row first, padded to 4 bytes.
-    const std::uint8_t* row = bitmap.data() + ReadLE32(bitmap.data() + 10);
-    image.words.resize(image.geometry.PixelCount());
-    std::uint32_t* word = image.words.data();
-    for (std::uint32_t y = 0; y < image.geometry.height; ++y, row += stride)
-        for (const std::uint8_t* pixel = row; pixel != row + 3 * width; pixel += 3)
-            *word++ = tables.blue[pixel[0]] | tables.green[pixel[1]] | tables.red[pixel[2]];
-}
-
-// Packs decoded pixels as the panel takes them: turned and mirrored, dithered toward the
-// layout's colours if asked, rows in the panel's order.
-Outcome PackForPanel(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
-{
-    const PanelFit& panel = options.panel;
-    OrientImage(panel.orientation, pixels);
-    const WordLayout layout = panel.LayoutOf(options.format);
-    if (options.dither)
-        DitherToLayout(layout, pixels);
-    const LayoutTables tables(layout);
-    image.format = options.format;
-    image.panel = panel;
-    image.geometry = {pixels.Width(), pixels.Height()};
-    image.words.resize(image.geometry.PixelCount());
-    std::uint32_t* word = image.words.data();
-    for (std::uint32_t i = 0; i < image.geometry.height; ++i) {
-        const std::uint8_t* pixel = pixels.RowFromTop(FileRow(panel.rows, image.geometry.height, i));
-        for (std::uint32_t x = 0; x < image.geometry.width; ++x, pixel += 3)
-            *word++ = tables.Pack(pixel[2], pixel[1], pixel[0]);
-    }
-    return Outcome::Success;
-}
-
 // Creates or replaces a file with bytes; false when it cannot be created. A file of that very
 // length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
 // closed, and truncating it again, in the next run of a build, waits for that flush to end.
@@ -105,14 +40,6 @@ std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::strin
 }
 } // namespace
 
-bool PipelineOptions::IsBasicConversion() const
-{
-    const Geometry basic;
-    return geometry.width == basic.width && geometry.height == basic.height && byteOrder == ByteOrder::Little
-        && targetKind == TargetKind::Raw && !dither && !background && !fromRaw && previewPath.empty()
-        && panel.IsDefault() && !testCard;
-}
-
 CString JobMessage(const JobResult& result, const Geometry& geometry)
 {
     if (result.outcome == Outcome::Success && result.previewNotCreated)
@@ -122,37 +49,23 @@ CString JobMessage(const JobResult& result, const Geometry& geometry)
 
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
 {
-    CxImage decoded;
+    ImageBuffer pixels;
     if (options.testCard) {
-        if (!DrawTestCard(options.geometry, decoded.Pixels()))
+        if (!DrawTestCard(options.geometry, pixels))
             return Outcome::WrongDimensions;
-        return PackForPanel(decoded.Pixels(), options, image);
+    } else {
+        const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels);
+        if (outcome != Outcome::Success)
+            return outcome;
     }
-    Outcome outcome = LoadSource(sourcePath, decoded);
-    if (outcome != Outcome::Success)
-        return outcome;
-    // As in ConvertInMemory: a large image of the wrong size is refused before any copy of it.
-    if (decoded.GetWidth() != options.geometry.width || decoded.GetHeight() != options.geometry.height)
-        return Outcome::WrongDimensions;
     if (options.background)
-        BlendOverBackground(decoded.Pixels(), *options.background);
-    if (!options.panel.IsDefault())
-        return PackForPanel(decoded.Pixels(), options, image);
+        BlendOverBackground(pixels, *options.background);
+    // Turned first, so that dithering spreads its errors along the panel's own rows.
+    OrientImage(options.panel.orientation, pixels);
     if (options.dither)
-        DitherToFormat(options.format, decoded.Pixels());
-
-    // The size check is the conversion's own, made on the bitmap the dialog would write.
-    std::vector<std::uint8_t> bytes;
-    if (!decoded.Encode(bytes, CXIMAGE_FORMAT_BMP))
-        return Outcome::TemporaryFileFailed;
-    decoded.Destroy();
-    CMemFile bitmap(std::move(bytes));
-    image.format = options.format;
-    image.geometry = options.geometry;
-    return WriteFromBitmap(bitmap, options.geometry, [&](CFile&) {
-        PackBitmap(bitmap.Contents(), image);
-        return true;
-    });
+        DitherToLayout(options.panel.LayoutOf(options.format), pixels);
+    image = PackImage(options.format, pixels, options.panel);
+    return Outcome::Success;
 }
 
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image)
@@ -161,7 +74,7 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
     image.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
     image.panel = options.panel;
     CFile raw;
-    if (!raw.Open(rawPath, CFile::modeRead))
+    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone))
         return Outcome::FileOpenError;
     if (raw.GetLength() != image.geometry.PixelCount() * WordSize(image.format))
         return Outcome::WrongDimensions;
@@ -178,9 +91,6 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
 
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options)
 {
-    if (options.IsBasicConversion() && !target.empty())
-        return {ConvertInMemory(source.c_str(), WriterFor(options.format, target.c_str()), options.geometry)};
-
     PackedImage image;
     const Outcome outcome = options.fromRaw ? ReadRawFile(source.c_str(), options, image)
                                             : PackSource(source.c_str(), options, image);

@@ -1,5 +1,6 @@
-// The command line's conversions: the options beyond the dialog's, and one job from a source to
-// its target and preview.
+// The command line's conversion, one way whatever is asked: load (Load.h) or draw the test card,
+// transform as asked (background, turn and mirror, dither), pack once, emit (raw bytes in either
+// order, C source, preview PNG) and write each file whole.
 #pragma once
 
 #include "Conversion.h"
@@ -26,9 +27,6 @@ struct PipelineOptions {
     PanelFit panel;          // how the panel takes its words; default: as the dialog writes them
     bool testCard = false;   // the source is the test card of `geometry`, not a file
     unsigned previewScale = kDefaultPreviewScale;
-
-    // True when nothing but the format is asked for: then the dialog's own conversion runs.
-    bool IsBasicConversion() const;
 };
 
 constexpr const char kPreviewNotCreatedMessage[] = "Unable to create preview file!";
@@ -44,12 +42,13 @@ struct JobResult {
 // The user's text for a job that did not succeed, in the conversion's own words where it has them.
 CString JobMessage(const JobResult& result, const Geometry& geometry);
 
-// Detects, decodes, blends over the background and dithers as asked, checks the size and packs:
-// the conversion's outcomes, with nothing written anywhere.
+// Loads the source (or draws the test card), blends over the background, turns, mirrors and
+// dithers as asked, and packs in the panel's layout: the conversion's outcomes, with nothing
+// written anywhere.
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image);
 
 // Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
-// per pixel of options.geometry. File-layer errors propagate.
+// per pixel of options.geometry turned as options.panel asks. File-layer errors propagate.
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
 
 // One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)

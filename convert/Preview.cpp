@@ -1,7 +1,6 @@
 // Preview PNGs through libpng's simplified writer, which reports errors without longjmp.
 #include "Preview.h"
 
-
 #include "imaging/ImageBuffer.h"
 
 #include <png.h>

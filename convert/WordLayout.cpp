@@ -44,3 +44,15 @@ LayoutTables::LayoutTables(const WordLayout& layout)
         blue[c] = PackWord(layout, {0, 0, v});
     }
 }
+
+const LayoutTables& TablesOf(const WordLayout& plainLayout)
+{
+    static const LayoutTables rgb565(WordLayout::Of(PixelFormat::Rgb565)), rgb666(WordLayout::Of(PixelFormat::Rgb666));
+    return plainLayout.format == PixelFormat::Rgb565 ? rgb565 : rgb666;
+}
+
+void PackPixels(const LayoutTables& tables, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words)
+{
+    for (const std::uint8_t* end = bgr + 3 * count; bgr != end; bgr += 3)
+        *words++ = tables.blue[bgr[0]] | tables.green[bgr[1]] | tables.red[bgr[2]];
+}

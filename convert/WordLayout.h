@@ -4,6 +4,7 @@
 
 #include "DisplayColour.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Truncate: floor(v * top / 255), as the dialog packs. Round: the nearest level, round(v * top / 255).
@@ -49,10 +50,17 @@ std::uint32_t PackWord(const WordLayout& layout, Colour colour);
 // packs back to the same word in that layout.
 Colour ShownColour(const WordLayout& layout, std::uint32_t word);
 
-// A word is the OR of one entry per channel, so three lookups pack a pixel in any layout.
+// A word is the OR of one entry per channel, each carrying the fixed bit, so three lookups give
+// what PackWord gives, at a third of the cost of scaling each channel.
 struct LayoutTables {
     std::uint32_t red[256], green[256], blue[256];
 
     explicit LayoutTables(const WordLayout& layout);
     std::uint32_t Pack(std::uint8_t r, std::uint8_t g, std::uint8_t b) const { return red[r] | green[g] | blue[b]; }
 };
+
+// The shared tables of a plain layout (WordLayout::Of), made once.
+const LayoutTables& TablesOf(const WordLayout& plainLayout);
+
+// The packer every conversion uses: `count` BGR pixels to one word each.
+void PackPixels(const LayoutTables& tables, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words);
