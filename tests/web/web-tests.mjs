@@ -28,11 +28,11 @@ const same = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a), B
 
 // pelmorin-cli on a source file: status, target bytes (null when none), stderr without its last
 // line break, as the page shows a message.
-function runCli(args, source, target, preview) {
+function runCli(args, source, target, preview, env = process.env) {
   rmSync(target, { force: true });
   if (preview) rmSync(preview, { force: true });
   const extra = preview ? ['--preview', preview, '--preview-scale', '1'] : [];
-  const run = spawnSync(cli, [...args, ...extra, source, target], { encoding: 'buffer' });
+  const run = spawnSync(cli, [...args, ...extra, source, target], { encoding: 'buffer', env });
   return {
     status: run.status,
     bytes: existsSync(target) ? readFileSync(target) : null,
@@ -140,6 +140,7 @@ async function testHostile(page) {
   let compared = 0;
   let refused = 0;
   let skipped = 0;
+  const simdOnly = [];
   for (const line of lines) {
     const name = line.split('\t')[0];
     const source = path.join(hostileDir, name);
@@ -147,13 +148,22 @@ async function testHostile(page) {
       skipped++;
       continue;
     }
-    const expected = runCli([], source, path.join(out, 'target.bmp'));
-    compare(`hostile ${name}`, expected, await pageConvert(page, readFileSync(source), [], { name }));
+    let expected = runCli([], source, path.join(out, 'target.bmp'));
+    const result = await pageConvert(page, readFileSync(source), [], { name });
+    // Damaged JPEG data can hold coefficients out of any real range, where libjpeg-turbo's SIMD
+    // code (in the native build) and its C code (in WebAssembly) round differently. The native
+    // tool with its SIMD turned off must then give the page's bytes.
+    if (expected.status === 0 && result.status === 0 && !same(expected.bytes, result.bytes)) {
+      expected = runCli([], source, path.join(out, 'target.bmp'), null, { ...process.env, JSIMD_FORCENONE: '1' });
+      simdOnly.push(name);
+    }
+    compare(`hostile ${name}`, expected, result);
     compared++;
     if (expected.status !== 0) refused++;
   }
   check(refused > 100, `only ${refused} refusals among the hostile files`);
   console.log(`hostile: ${compared} files compared (${refused} refused), ${skipped} over 1 MB left to the native tests`);
+  if (simdOnly.length) console.log(`hostile: compared with libjpeg-turbo's SIMD off (damaged JPEG data): ${simdOnly.join(' ')}`);
 }
 
 function parseZip(zipFile, dir) {
@@ -202,6 +212,7 @@ async function testForm(page, browser) {
   const pick = ['png', 'gif', 'jpg', 'bmp'].map((kind) => valid.find((name) => name.toLowerCase().endsWith('.' + kind))).filter(Boolean);
   const samples = path.join(work, 'samples');
   mkdirSync(samples, { recursive: true });
+  mkdirSync(path.join(work, 'form'), { recursive: true });
   const sources = pick.map((name) => path.join(validDir, name));
   const notAnImage = path.join(samples, 'notes.txt');
   writeFileSync(notAnImage, 'not an image\n');
@@ -227,7 +238,7 @@ async function testForm(page, browser) {
     for (let i = 0; i < sources.length; i++) {
       const source = sources[i];
       const name = path.basename(source);
-      const target = path.join(work, 'form-' + targetName(name, args));
+      const target = path.join(work, 'form', targetName(name, args));
       const expected = runCli(args, source, target);
       const shown = await items[i].$eval('.message', (p) => p.textContent);
       if (expected.status !== 0) {
