@@ -85,7 +85,7 @@ EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* block,
         g_message = "pelmorin-cli: --out-dir converts files into a folder; here each source has its own download";
         return kExitUsage;
     }
-    const std::string target = std::string(kJobDir) + "/out/" + WithExtension(FileNameOf(source), BatchExtension(line.options));
+    const std::string target = std::string(kJobDir) + "/out/" + WithExtension(FileNameOf(source), BatchExtension(line));
     RemoveFile(target);
     if (previewPath && *previewPath) {
         RemoveFile(previewPath);
