@@ -14,6 +14,7 @@ console.log(`page file: ${size} bytes (${(size / 1e6).toFixed(2)} MB; goal at mo
 const { browser, close } = await launch();
 try {
   const ready = [];
+  const cpu = [];
   for (let i = 0; i < loads; i++) {
     // A fresh context each time: no cache or compiled code kept from an earlier load.
     const context = await browser.createBrowserContext();
@@ -21,10 +22,17 @@ try {
     await page.goto(pageUrl(pageFile), { waitUntil: 'load' });
     await page.evaluate(() => pelmorin.ready);
     ready.push(await page.evaluate(() => performance.getEntriesByName('pelmorin-ready')[0].startTime));
+    // The page's process is new for each context, so its processor time is what loading cost,
+    // whatever else the machine runs (background compilation of faster code included).
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    cpu.push(metrics.find((metric) => metric.name === 'ProcessTime').value * 1000);
     await context.close();
   }
   console.log(`engine ready after the page starts loading: median ${median(ready).toFixed(0)} ms, ` +
     `best ${Math.min(...ready).toFixed(0)} ms, worst ${Math.max(...ready).toFixed(0)} ms over ${loads} loads (goal at most 1000 ms)`);
+  console.log(`processor time of the page's process by then: median ${median(cpu).toFixed(0)} ms`);
 
   const page = await browser.newPage();
   await page.goto(pageUrl(pageFile), { waitUntil: 'load' });
