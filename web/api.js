@@ -5,9 +5,13 @@
 
   const encoder = new TextEncoder();
   // The engine starts at once; every call waits for it.
-  const ready = createPelmorinEngine({ print() {}, printErr() {} }).then((engine) => {
+  function start() {
+    return createPelmorinEngine({ print() {}, printErr() {} });
+  }
+  let engineReady = start();
+  const ready = engineReady.then(() => {
     performance.mark('pelmorin-ready');
-    return engine;
+    return true;
   });
 
   function allocString(engine, bytes) {
@@ -67,9 +71,15 @@
     if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {
       throw new TypeError('pelmorin.convert: args must be an array of option strings');
     }
-    const engine = await ready;
-    return run(engine, bytes, args, String(options.name || 'image'), Boolean(options.preview));
+    const engine = await engineReady;
+    try {
+      return run(engine, bytes, args, String(options.name || 'image'), Boolean(options.preview));
+    } catch (error) {
+      // An engine that aborted cannot run again: the next call gets a fresh one.
+      engineReady = start();
+      throw error;
+    }
   }
 
-  window.pelmorin = { convert, ready: ready.then(() => true) };
+  window.pelmorin = { convert, ready };
 })();

@@ -175,7 +175,13 @@
   }
 
   async function convertItem(item, args, current) {
-    const result = await pelmorin.convert(item.bytes, args, { name: item.file.name, preview: true });
+    let result;
+    try {
+      result = await pelmorin.convert(item.bytes, args, { name: item.file.name, preview: true });
+    } catch (error) {
+      // The engine itself failed (it has no memory left, say): say so rather than wait forever.
+      result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null };
+    }
     if (current !== generation) return; // the options changed meanwhile; a newer run follows
     if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
     item.previewUrl = result.preview ? URL.createObjectURL(new Blob([result.preview], { type: 'image/png' })) : null;
