@@ -4,6 +4,7 @@
 //
 //   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
 import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, pageUrl, watchRequests } from './browser.mjs';
@@ -350,6 +351,36 @@ async function testPageQualities(page) {
   await page.emulateMediaFeatures([]);
 }
 
+// From a static web server the page works as from disk, and asks the server for nothing more.
+async function testServed(browser, html) {
+  const asked = [];
+  const server = createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url === '/pelmorin.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(html);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const page = await browser.newPage();
+  try {
+    const url = `http://127.0.0.1:${server.address().port}/pelmorin.html`;
+    await page.goto(url, { waitUntil: 'load' });
+    await page.evaluate(() => pelmorin.ready);
+    const valid = readdirSync(validDir).sort();
+    const source = path.join(validDir, valid[0]);
+    const expected = runCli(['-f', '18'], source, path.join(work, 'served.bmp'));
+    compare('served page', expected, await pageConvert(page, readFileSync(source), ['-f', '18'], { name: valid[0] }));
+    check(JSON.stringify(asked) === JSON.stringify(['/pelmorin.html']), `the served page asked for ${JSON.stringify(asked)}`);
+  } finally {
+    await page.close();
+    server.close();
+  }
+}
+
 const { browser, close } = await launch();
 try {
   const page = await browser.newPage();
@@ -364,6 +395,7 @@ try {
   await testHostile(page);
   await testForm(page, browser);
   await testPageQualities(page);
+  await testServed(browser, readFileSync(pageFile));
 
   const own = pageUrl(pageFile);
   const foreign = requests.filter((url) => url !== own && !url.startsWith('blob:') && !url.startsWith('data:'));
