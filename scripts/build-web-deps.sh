@@ -18,7 +18,9 @@ tag=build-web-deps
 # emcc's link steps run node scripts that need Debian's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-# shellcheck source=deps-common.sh
+# shellcheck source=scripts/deps-common.sh
+# (it uses jobs, tag, fingerprint and current)
+# shellcheck disable=SC2034
 source "$root/scripts/deps-common.sh"
 
 # A stamp records what a library was built with; a change of these scripts, the toolchain or

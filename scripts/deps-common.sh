@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Shared steps of the scripts that build image libraries from Debian's sources into a cache:
 # stamps, quiet logged steps, fetching a source package. Sourced; the caller sets `cache`,
 # `prefix`, `tag` (the prefix of its messages) and `fingerprint`, and `current` per library.
@@ -49,7 +50,7 @@ apt_source() {
 # A source package of $1 already downloaded here or by another deps build (build/deps/*/dl):
 # of the versions apt lists ($2...), the newest present; without a list, the newest present.
 local_dsc() {
-  local pkg=$1 v dsc found=() best= bestdsc=; shift
+  local pkg=$1 v dsc found=() best='' bestdsc=''; shift
   shopt -s nullglob
   found=("$cache/dl/$pkg/${pkg}"_*.dsc "$root"/build/deps/*/dl/"$pkg/${pkg}"_*.dsc)
   shopt -u nullglob

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154
 # Sourced by the web page's test, screenshot and benchmark scripts: builds the page and installs
 # the browser driver (npm ci, only when the lock file changed) in tests/web/node_modules.
 
