@@ -45,11 +45,11 @@ TargetWriter WriterFor(PixelFormat format, const char* targetPath)
     return [target](CFile& bitmap) { return WriteTarget18(bitmap, target); };
 }
 
-Outcome DetectSource(const char* sourcePath, SourceKind& kind)
+Outcome DetectSource(const char* sourcePath, SourceKind& kind, bool sharedRead)
 {
     kind = Unknown;
     CFile source;
-    if (!source.Open(sourcePath, CFile::modeRead))
+    if (!source.Open(sourcePath, CFile::modeRead | (sharedRead ? CFile::shareDenyNone : 0u)))
         return Outcome::FileOpenError;
     kind = DetectSourceKind(source);
     source.Close();
@@ -64,10 +64,10 @@ Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image)
     return image.GetLastError() == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed;
 }
 
-Outcome LoadSource(const char* sourcePath, CxImage& image)
+Outcome LoadSource(const char* sourcePath, CxImage& image, bool sharedRead)
 {
     SourceKind kind;
-    Outcome outcome = DetectSource(sourcePath, kind);
+    Outcome outcome = DetectSource(sourcePath, kind, sharedRead);
     return outcome == Outcome::Success ? DecodeSource(sourcePath, kind, image) : outcome;
 }
 
@@ -110,7 +110,7 @@ Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPa
 Outcome ConvertInMemory(const char* sourcePath, const TargetWriter& writer, const Geometry& geometry)
 {
     CxImage image;
-    Outcome outcome = LoadSource(sourcePath, image);
+    Outcome outcome = LoadSource(sourcePath, image, true);
     if (outcome != Outcome::Success)
         return outcome;
     // Same answer as the bitmap's check below, without encoding a large image just to refuse it.

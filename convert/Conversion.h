@@ -47,12 +47,14 @@ using TargetWriter = std::function<bool(CFile& temporaryBitmap)>;
 // The writer for a format and a target path.
 TargetWriter WriterFor(PixelFormat format, const char* targetPath);
 
-// Step by step: open and classify the source (FileOpenError, UnknownFormat).
-Outcome DetectSource(const char* sourcePath, SourceKind& kind);
+// Step by step: open and classify the source (FileOpenError, UnknownFormat). With sharedRead
+// other programs may read the source meanwhile (the command line's runs); the dialog's open
+// stays exclusive.
+Outcome DetectSource(const char* sourcePath, SourceKind& kind, bool sharedRead = false);
 // Decode with the kit (DecodeFailed; WrongDimensions when the declared size is over the kit's limit).
 Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image);
 // Both of the above: the source decoded, or the outcome that stopped it.
-Outcome LoadSource(const char* sourcePath, CxImage& image);
+Outcome LoadSource(const char* sourcePath, CxImage& image, bool sharedRead = false);
 // Check the temporary bitmap's size and hand its pixel block to the writer
 // (WrongDimensions, TargetNotCreated, Success). File-layer errors propagate.
 Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const TargetWriter& writer);
@@ -62,5 +64,6 @@ Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const 
 Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPath, const TargetWriter& writer,
                                  const Geometry& geometry = Geometry());
 
-// The same steps with the temporary bitmap held in memory: nothing but the target touches the disk.
+// The same steps with the temporary bitmap held in memory: nothing but the target touches the
+// disk, and the source is opened for shared reading.
 Outcome ConvertInMemory(const char* sourcePath, const TargetWriter& writer, const Geometry& geometry = Geometry());

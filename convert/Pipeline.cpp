@@ -98,7 +98,7 @@ CString JobMessage(const JobResult& result, const Geometry& geometry)
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
 {
     CxImage decoded;
-    Outcome outcome = LoadSource(sourcePath, decoded);
+    Outcome outcome = LoadSource(sourcePath, decoded, true);
     if (outcome != Outcome::Success)
         return outcome;
     // As in ConvertInMemory: a large image of the wrong size is refused before any copy of it.
@@ -128,7 +128,7 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
     image.format = options.format;
     image.geometry = options.geometry;
     CFile raw;
-    if (!raw.Open(rawPath, CFile::modeRead))
+    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone))
         return Outcome::FileOpenError;
     if (raw.GetLength() != image.geometry.PixelCount() * WordSize(image.format))
         return Outcome::WrongDimensions;
