@@ -233,18 +233,21 @@ inner() {
     new_system "$install_dir"
     cp "$deb" "$install_dir/root/"
     write_test_bitmap "$install_dir/tmp/ramp.bmp"
+    cp "$install_dir/tmp/ramp.bmp" "$chroot_dir/tmp/ramp.bmp"
+    in_chroot "$chroot_dir" /root/pelmorin/build/linux/bin/pelmorin-cli /tmp/ramp.bmp /tmp/expected.raw
     mount_at "$install_dir/proc" -t proc proc
     if in_chroot "$install_dir" bash -c "
         set -e
         cd /root && apt-get install -y -q ./$(basename "$deb")
-        pelmorin-cli --version
+        test \"\$(pelmorin-cli --version)\" = \"Pelmorin Version 1.0\"
         pelmorin-cli /tmp/ramp.bmp /tmp/ramp.raw
         pelmorin-cli -f 18 /tmp/ramp.bmp /tmp/ramp18.raw
         test \$(stat -c %s /tmp/ramp.raw) = 7680
         test \$(stat -c %s /tmp/ramp18.raw) = 15360
         test -f /usr/share/man/man1/pelmorin-cli.1.gz
-        test -f /usr/share/doc/pelmorin/copyright"; then
-      results+=("PASS apt-get install ./$(basename "$deb"); the installed pelmorin-cli converts")
+        test -f /usr/share/doc/pelmorin/copyright" &&
+      cmp "$chroot_dir/tmp/expected.raw" "$install_dir/tmp/ramp.raw"; then
+      results+=("PASS apt-get install ./$(basename "$deb") on a bare minimal system; the installed pelmorin-cli converts as the built one")
     else
       results+=("FAIL installing $(basename "$deb") or converting with it")
       status=1
