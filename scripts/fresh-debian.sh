@@ -124,7 +124,7 @@ stop_inside() {
   for signal in TERM KILL; do
     for link in /proc/[0-9]*/root; do
       pid=${link#/proc/}; pid=${pid%/root}
-      [[ $(readlink "$link" 2>/dev/null) == "$dir" ]] && kill -s "$signal" "$pid" 2>/dev/null || true
+      [[ $link -ef $dir ]] && kill -s "$signal" "$pid" 2>/dev/null || true
     done
     [[ $signal == KILL ]] || sleep 2
   done
