@@ -1,5 +1,6 @@
 // Single and batch runs of the pipeline, with their messages and the terminal's progress line.
 #include "Batch.h"
+#include "Terminal.h"
 
 #include "convert/TargetName.h"
 #include "framework/File.h"
@@ -7,26 +8,41 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 const char kTargetNameTaken[] = "Target name already used by an earlier source.";
 
-bool IsTerminal(std::FILE* stream)
+// Steps over one UTF-8 character at `at` and returns the columns it takes on a terminal: two for
+// the wide East Asian ranges, one otherwise; a byte that starts no valid character is one column.
+std::size_t NextCharacter(const std::string& text, std::size_t& at)
 {
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (at + i >= text.size() || (byte(at + i) & 0xC0) != 0x80) {
+            length = 0;
+            break;
+        }
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    if (length == 0) {
+        ++at;
+        return 1;
+    }
+    at += length;
+    const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF)
+                   || (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF)
+                   || (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60)
+                   || (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x1F300 && code <= 0x1F64F)
+                   || (code >= 0x1F900 && code <= 0x1F9FF) || (code >= 0x20000 && code <= 0x3FFFD);
+    return wide ? 2 : 1;
 }
 
 // The job's message, or empty when it succeeded.
@@ -64,7 +80,11 @@ std::string TargetKey(std::string path)
 // "pelmorin-cli: 12/1000 icons/arrow.png" on one line, redrawn at most ten times a second.
 class ProgressLine {
 public:
-    ProgressLine(std::FILE* stream, std::size_t total) : m_stream(stream), m_total(total), m_enabled(total > 1 && IsTerminal(stream)) {}
+    ProgressLine(std::FILE* stream, std::size_t total)
+        : m_stream(stream), m_total(total), m_enabled(total > 1 && IsTerminal(stream)),
+          m_columns(m_enabled ? TerminalColumns(stream) : 80)
+    {
+    }
     ~ProgressLine() { Clear(); }
 
     void Show(std::size_t done, const std::string& source)
@@ -75,11 +95,7 @@ public:
         if (m_width != 0 && now - m_shownAt < std::chrono::milliseconds(100))
             return;
         m_shownAt = now;
-        std::string text = "pelmorin-cli: " + std::to_string(done) + "/" + std::to_string(m_total) + " ";
-        constexpr std::size_t kColumns = 79;
-        const std::size_t room = kColumns > text.size() + 3 ? kColumns - text.size() : 3;
-        text += source.size() <= room ? source : "..." + source.substr(source.size() - (room - 3));
-        Draw(text);
+        Draw(ProgressText(done, m_total, source, m_columns));
     }
 
     // Takes the line away so that a message or the shell prompt starts on a clean line.
@@ -93,25 +109,74 @@ public:
 private:
     void Draw(const std::string& text)
     {
+        const std::size_t width = DisplayColumns(text);
         std::string line = "\r" + text;
-        if (text.size() < m_width)
-            line += std::string(m_width - text.size(), ' ') + "\r" + text;
+        if (width < m_width)
+            line += std::string(m_width - width, ' ') + "\r" + text;
         std::fputs(line.c_str(), m_stream);
         std::fflush(m_stream);
-        m_width = text.size();
+        m_width = width;
     }
 
     std::FILE* m_stream;
     std::size_t m_total;
     bool m_enabled;
-    std::size_t m_width = 0;
+    std::size_t m_columns;
+    std::size_t m_width = 0; // columns the line takes now
     std::chrono::steady_clock::time_point m_shownAt;
 };
 } // namespace
 
+std::size_t DisplayColumns(const std::string& text)
+{
+    std::size_t columns = 0;
+    for (std::size_t at = 0; at < text.size();)
+        columns += NextCharacter(text, at);
+    return columns;
+}
+
+std::string ProgressText(std::size_t done, std::size_t total, const std::string& source, std::size_t columns)
+{
+    std::string text = "pelmorin-cli: " + std::to_string(done) + "/" + std::to_string(total) + " ";
+    // The last column stays free: writing into it makes some terminals wrap the line.
+    const std::size_t usable = columns > 1 ? columns - 1 : 1;
+    const std::size_t used = DisplayColumns(text);
+    const std::size_t room = usable > used + 4 ? usable - used : 4;
+    if (DisplayColumns(source) <= room)
+        return text + source;
+    // Keep the end of the path, which names the file, cut between whole characters only.
+    std::size_t start = source.size(), width = 0;
+    while (start > 0) {
+        std::size_t lead = start - 1;
+        while (lead > 0 && (static_cast<unsigned char>(source[lead]) & 0xC0) == 0x80)
+            --lead;
+        std::size_t at = lead;
+        std::size_t characterWidth = NextCharacter(source, at);
+        if (at != start) { // not a whole character: a stray byte, taken alone
+            lead = start - 1;
+            characterWidth = 1;
+        }
+        if (width + characterWidth > room - 3)
+            break;
+        width += characterWidth;
+        start = lead;
+    }
+    return text + "..." + source.substr(start);
+}
+
 int RunSingle(const CommandLine& line, std::FILE* errors)
 {
-    const std::string message = RunOne(line.sources.front(), line.target, line.options);
+    std::string message;
+    if (line.targetGiven && line.target.empty()) {
+        // As the dialog with an empty Target field: the source's own refusal first, and nothing written.
+        PipelineOptions sourceOnly = line.options;
+        sourceOnly.previewPath.clear();
+        message = RunOne(line.sources.front(), std::string(), sourceOnly);
+        if (message.empty())
+            message = OutcomeMessage(Outcome::TargetNotCreated).str();
+    } else {
+        message = RunOne(line.sources.front(), line.target, line.options);
+    }
     if (message.empty())
         return kExitOk;
     std::fprintf(errors, "%s\n", message.c_str());
@@ -124,7 +189,7 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(line.outDir), ignored);
 
-    const std::string extension = BatchExtension(line.options);
+    const std::string extension = BatchExtension(line);
     std::set<std::string> targetsTaken;
     ProgressLine progress(errors, line.sources.size());
     bool refused = false;

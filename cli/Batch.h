@@ -3,7 +3,9 @@
 
 #include "CommandLine.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
@@ -15,3 +17,9 @@ int RunSingle(const CommandLine& line, std::FILE* errors);
 // Every source into line.outDir; each refusal on its own line "SOURCE: MESSAGE", the rest still
 // converted. A progress line is drawn on `errors` only when it is a terminal.
 int RunBatch(const CommandLine& line, std::FILE* errors);
+
+// Columns a UTF-8 text takes on a terminal (wide East Asian characters take two).
+std::size_t DisplayColumns(const std::string& text);
+// The progress line for a terminal of that many columns: "pelmorin-cli: DONE/TOTAL SOURCE", the
+// source shortened to "..." and its end when it does not fit, never cut inside a character.
+std::string ProgressText(std::size_t done, std::size_t total, const std::string& source, std::size_t columns);

@@ -93,13 +93,15 @@ bool ApplySize(CommandLine& line, const std::string& value, std::string& problem
 const Option kOptions[] = {
     {"-f", "--format", "16|18",
      "16: 5-6-5 words of 2 bytes (the default); 18: 6-6-6 values in words of 4 bytes.",
-     "pelmorin-cli -f 18 logo.png logo.bmp", ApplyFormat},
-    {"-o", "--out-dir", "DIR",
+     "pelmorin-cli -f 18 logo.png logo.raw", ApplyFormat},
+    // No short form: "-o FILE" names an output file to anyone used to cc.
+    {nullptr, "--out-dir", "DIR",
      "Convert every SOURCE into DIR (made if missing), in one run. Each target is named\n"
      "after its source as the dialog's Save As names it: the extension after the last\n"
-     "dot of the file name becomes .bmp (.c with --c-array), .bmp is added when there is\n"
-     "none. A refused source is reported on its own line, SOURCE: MESSAGE, and the others\n"
-     "are still converted; the exit status is then 1. On a terminal a progress line shows.",
+     "dot of the file name becomes .bmp (.c with --c-array; see --ext), and is added when\n"
+     "there is none. A refused source is reported on its own line, SOURCE: MESSAGE, and the\n"
+     "others are still converted; the exit status is then 1. On a terminal a progress line\n"
+     "shows.",
      "pelmorin-cli --out-dir build/images icons/*.png",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value.empty()) {
@@ -109,14 +111,27 @@ const Option kOptions[] = {
          line.outDir = value;
          return true;
      }},
+    {nullptr, "--ext", "EXT",
+     "The extension of the targets --out-dir names (default bmp, or c with --c-array).",
+     "pelmorin-cli --out-dir build/images --ext raw icons/*.png",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         const std::string extension = !value.empty() && value[0] == '.' ? value.substr(1) : value;
+         // One file name's tail: a separator or a dot would make it a path or a second extension.
+         if (extension.empty() || extension.find_first_of("./\\:") != std::string::npos) {
+             problem = "--ext needs an extension such as raw, not '" + value + "'";
+             return false;
+         }
+         line.extension = extension;
+         return true;
+     }},
     {nullptr, "--size", "WxH",
      "The size every source must have, width x height (default 120x32). Nothing is ever\n"
      "scaled, cropped or rotated: another size is refused with \"Wrong dimensions (not HxW).\"",
-     "pelmorin-cli --size 160x128 splash.png splash.bmp", ApplySize},
+     "pelmorin-cli --size 160x128 splash.png splash.raw", ApplySize},
     {nullptr, "--big-endian", nullptr,
      "Write each word high byte first, as displays fed over SPI commonly take it\n"
      "(the default is low byte first).",
-     "pelmorin-cli --big-endian logo.png logo.bmp",
+     "pelmorin-cli --big-endian logo.png logo.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.byteOrder = ByteOrder::Big;
          return true;
@@ -145,7 +160,7 @@ const Option kOptions[] = {
      "Spread each pixel's rounding error over its neighbours (Floyd-Steinberg) toward the\n"
      "colours the format shows, so gradients do not band. Colours the format shows exactly\n"
      "are left as they are.",
-     "pelmorin-cli --dither sky.png sky.bmp",
+     "pelmorin-cli --dither sky.png sky.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.dither = true;
          return true;
@@ -153,7 +168,7 @@ const Option kOptions[] = {
     {nullptr, "--background", "RRGGBB",
      "Blend transparent pixels (PNG alpha, GIF transparency) over this colour, given in hex;\n"
      "a fully transparent pixel takes exactly this colour. Without it transparency is ignored.",
-     "pelmorin-cli --background 000000 icon.png icon.bmp",
+     "pelmorin-cli --background 000000 icon.png icon.raw",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          Colour colour;
          if (!ParseColour(value, colour)) {
@@ -168,7 +183,7 @@ const Option kOptions[] = {
      "8 bits as ceil(q x 255 / 31) for 5-bit and ceil(q x 255 / 63) for 6-bit channels (the\n"
      "smallest value that packs to q again), each pixel enlarged (see --preview-scale).\n"
      "TARGET may then be left out.",
-     "pelmorin-cli --preview logo-preview.png logo.png logo.bmp",
+     "pelmorin-cli --preview logo-preview.png logo.png logo.raw",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value.empty()) {
              problem = "--preview needs a file name";
@@ -193,7 +208,7 @@ const Option kOptions[] = {
     {nullptr, "--from-raw", nullptr,
      "SOURCE is a raw file made earlier, read in the --format, --size and byte order\n"
      "given: look at it with --preview, or turn it into a C array.",
-     "pelmorin-cli --from-raw -f 18 --preview old.png old.bmp",
+     "pelmorin-cli --from-raw -f 18 --preview old.png old.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.fromRaw = true;
          return true;
@@ -224,6 +239,8 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
     const PipelineOptions& options = line.options;
     if (!options.arrayName.empty() && options.targetKind != TargetKind::CArray)
         problem = "--c-name needs --c-array";
+    else if (!line.extension.empty() && line.outDir.empty())
+        problem = "--ext names the targets of --out-dir: give TARGET its full name instead";
     else if (line.previewScaleGiven && options.previewPath.empty())
         problem = "--preview-scale needs --preview";
     else if (options.fromRaw && (options.dither || options.background))
@@ -244,6 +261,7 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
     } else if (paths.size() == 2 || (paths.size() == 1 && !options.previewPath.empty())) {
         line.sources.assign(1, paths[0]);
         line.target = paths.size() == 2 ? paths[1] : std::string();
+        line.targetGiven = paths.size() == 2;
     } else if (paths.size() < 2) {
         problem = paths.empty() ? "SOURCE and TARGET are needed" : "TARGET is needed";
     } else {
@@ -353,7 +371,9 @@ std::vector<std::string> OptionSpellings()
     return spellings;
 }
 
-std::string BatchExtension(const PipelineOptions& options)
+std::string BatchExtension(const CommandLine& line)
 {
-    return options.targetKind == TargetKind::CArray ? "c" : "bmp";
+    if (!line.extension.empty())
+        return line.extension;
+    return line.options.targetKind == TargetKind::CArray ? "c" : "bmp";
 }

@@ -14,8 +14,12 @@ struct CommandLine {
     // Batch: every path is a source and targets are named after them in this folder.
     std::string outDir;
     std::vector<std::string> sources;
+    // Batch: the targets' extension, empty for the default.
+    std::string extension;
     // One source: its target, empty when only a preview is asked for.
     std::string target;
+    // TARGET was on the command line, even if as an empty string, which no file can have.
+    bool targetGiven = false;
     bool previewScaleGiven = false;
 };
 
@@ -31,5 +35,5 @@ std::string HelpText();
 // Every option's spellings ("-f", "--format", ...), for checks of the documentation.
 std::vector<std::string> OptionSpellings();
 
-// The file extension of targets in a batch: "bmp" as the dialog's Save As gives, "c" for C arrays.
-std::string BatchExtension(const PipelineOptions& options);
+// The file extension of targets in a batch: --ext, else "bmp" as the dialog's Save As gives, "c" for C arrays.
+std::string BatchExtension(const CommandLine& line);

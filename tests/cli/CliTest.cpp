@@ -173,6 +173,15 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
          {"--c-array", "good.png", "no-such-folder/target.c"}, "Unable to create target file!"},
         {"preview into a missing folder", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
          {"--preview", "no-such-folder/p.png", "good.png"}, "Unable to create preview file!"},
+        // An empty TARGET names no file: refused as the dialog refuses an empty Target field.
+        {"empty target", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"good.png", ""}, "Unable to create target file!"},
+        {"empty C array target", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"--c-array", "good.png", ""}, "Unable to create target file!"},
+        {"empty target beside a preview", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
+         {"--preview", "p.png", "good.png", ""}, "Unable to create target file!"},
+        {"empty target, source refused first", [](const Scene&) {}, {"missing.png", ""}, "File open error!"},
+        {"empty source", [](const Scene&) {}, {"", "target.bmp"}, "File open error!"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -192,6 +201,9 @@ TEST(Contract, UsageErrorsExitWithTwo)
     const Args rows[] = {
         {}, {"only-source.png"}, {"a.png", "b.bmp", "c.bmp"}, {"--bogus", "a.png", "b.bmp"},
         {"-f", "17", "a.png", "b.bmp"}, {"a.png", "b.bmp", "-f"}, {"--size", "120", "a.png", "b.bmp"},
+        // No short form of --out-dir: "-o" would make a folder where cc users expect a file.
+        {"-o", "logo.raw", "logo.png"}, {"--preview", "", "a.png"}, {"--out-dir", "", "a.png"},
+        {"--out-dir", "out", "--ext", "", "a.png"},
     };
     for (const Args& args : rows) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -576,7 +588,7 @@ TEST(Batch, EveryOptionAppliesToEachSource)
     const RgbImage first = DistinctColours(120, 32), second = Gradient(120, 32);
     ASSERT_TRUE(WritePng(scene.Path("first.png"), first));
     ASSERT_TRUE(WriteBmp24(scene.Path("second.bmp"), second));
-    ExpectSilentSuccess(scene.Run({"-f", "18", "--big-endian", "-o", "raw", "first.png", "second.bmp"}));
+    ExpectSilentSuccess(scene.Run({"-f", "18", "--big-endian", "--out-dir", "raw", "first.png", "second.bmp"}));
     EXPECT_EQ(scene.Read("raw/first.bmp"), ExpectedRaw(first, PixelFormat::Rgb666, ByteOrder::Big));
     EXPECT_EQ(scene.Read("raw/second.bmp"), ExpectedRaw(second, PixelFormat::Rgb666, ByteOrder::Big));
 
@@ -585,6 +597,21 @@ TEST(Batch, EveryOptionAppliesToEachSource)
     EXPECT_NE(ReadText(scene.Path("src/second.c")).find("const uint16_t second["), std::string::npos);
     EXPECT_EQ(ParseCArray(ReadText(scene.Path("src/first.c"))),
               WordsOf(ExpectedRaw(first, PixelFormat::Rgb565), PixelFormat::Rgb565, ByteOrder::Little));
+}
+
+TEST(Batch, ExtGivesTheTargetsExtension)
+{
+    Scene scene;
+    const RgbImage picture = DistinctColours(120, 32);
+    ASSERT_TRUE(WritePng(scene.Path("logo.png"), picture));
+    ASSERT_TRUE(WriteGif(scene.Path("icon"), Blocks(120, 32)));
+    ASSERT_TRUE(WritePng(scene.Path("keep.RAW"), picture));
+    ExpectSilentSuccess(scene.Run({"--out-dir", "out", "--ext", "raw", "logo.png", "icon", "keep.RAW"}));
+    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"icon.raw", "keep.RAW", "logo.raw"}));
+    EXPECT_EQ(scene.Read("out/logo.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+
+    ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src", "--ext=.h", "logo.png"}));
+    EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"logo.h"}));
 }
 
 TEST(Batch, LaterSourceWithTheSameTargetNameIsRefused)

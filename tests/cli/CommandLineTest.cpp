@@ -61,10 +61,18 @@ TEST(CommandLine, OptionsSetWhatTheySay)
              EXPECT_EQ(l.target, "out.bmp");
          }},
         {{"--from-raw", "-f", "18", "--preview", "p.png", "old.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.fromRaw); }},
-        {{"-o", "out", "a.png", "b.gif", "c.jpg"},
+        {{"--out-dir", "out", "a.png", "b.gif", "c.jpg"},
          [](const CommandLine& l) {
              EXPECT_EQ(l.outDir, "out");
              EXPECT_EQ(l.sources, (Args{"a.png", "b.gif", "c.jpg"}));
+             EXPECT_EQ(BatchExtension(l), "bmp");
+         }},
+        {{"--out-dir", "out", "--ext", ".raw", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "raw"); }},
+        {{"--c-array", "--out-dir", "out", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "c"); }},
+        {{"in.png", ""},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.target, "");
+             EXPECT_TRUE(l.targetGiven);
          }},
         {{"--out-dir=out", "--", "-odd.png"}, [](const CommandLine& l) { EXPECT_EQ(l.sources, Args{"-odd.png"}); }},
         {{"-", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.sources, Args{"-"}); }},
@@ -112,6 +120,12 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--from-raw", "a"}, "TARGET is needed"},
         {{"--out-dir", "out"}, "SOURCE is needed"},
         {{"--out-dir", "", "a"}, "--out-dir needs a folder"},
+        {{"-o", "logo.raw", "logo.png"}, "unknown option: -o"},
+        {{"--ext", "raw", "a", "b"}, "--ext names the targets of --out-dir"},
+        {{"--out-dir", "out", "--ext", "", "a"}, "--ext needs an extension"},
+        {{"--out-dir", "out", "--ext", "../x", "a"}, "--ext needs an extension"},
+        {{"--out-dir", "out", "--ext", "tar.gz", "a"}, "--ext needs an extension"},
+        {{"--preview", "", "a"}, "--preview needs a file name"},
         {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
         {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},
         {{"--out-dir", "out", "--from-raw", "a"}, "--from-raw reads one raw file"},
