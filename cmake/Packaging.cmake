@@ -1,6 +1,6 @@
 # What a Linux install holds besides the tool and its manual page (documentation, licence,
 # changelog), and the .deb that CPack makes of it (scripts/package.sh).
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
 
