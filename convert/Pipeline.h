@@ -18,6 +18,9 @@ struct PipelineOptions {
     ByteOrder byteOrder = ByteOrder::Little;
     TargetKind targetKind = TargetKind::Raw;
     std::string arrayName; // of a C array; empty: made from the target's file name
+    std::string headerPath; // C array: also this header, which the source includes; empty: none
+    std::string section;    // C array: its linker section (IsSectionName); empty: the compiler's choice
+    unsigned alignment = 0; // C array: its alignment in bytes (IsArrayAlignment); 0: the type's own
     bool dither = false;
     std::optional<Colour> background; // transparent pixels are blended over it
     bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder

@@ -12,8 +12,8 @@ toolchain=$root/cmake/mingw-w64.cmake
 # A space in every path the builds see: the commands and depfiles must quote and escape them.
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmorin firmware.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-example=$work/firmware example
-prefix=$work/pre fix
+example="$work/firmware example"
+prefix="$work/pre fix"
 log=$work/converter.log
 failures=0
 
@@ -57,15 +57,25 @@ build() {
   fi
 }
 
-# The images converted by the last build, by file name, sorted.
-converted() { grep -o 'Converting image .*' "$work/out" | sed 's|.*/||' | sort | tr '\n' ' '; }
+# The images converted by the last build, by file name, sorted: as the build announced them,
+# and as the installed converter logged them (its runs) when it is the one used.
+converted() {
+  local announced ran
+  announced=$(grep -o 'Converting image .*' "$work/out" | sed 's|.*/||' | sort | tr '\n' ' ')
+  if [[ $scenario == installed* ]]; then
+    ran=$(sed 's|.*/images/||; s| .*||' "$log" | sort | tr '\n' ' ')
+    [[ $ran == "$announced" ]] || { echo "announced '$announced' but ran '$ran'"; return; }
+  fi
+  echo "$announced"
+}
 
 # Modification times of the generated files, the objects and the program.
 stamps() {
-  find "$1/pelmorin" "$1/CMakeFiles/firmware.dir" \( -name '*.[ch]' -o -name '*.o' -o -name '*.obj' \) \
-    -printf '%P %T@\n' | sort
-  stat -c '%n %.9Y' "$1"/firmware*
+  find "$1" \( -path "$1/pelmorin/*" -name '*.[ch]' -o -path "$1/CMakeFiles/firmware.dir/*" -name '*.o*' \
+    -o -name 'firmware' -o -name 'firmware.exe' \) -printf '%P %T@\n' | sort
 }
+
+stamp() { grep "^$1 " <<<"$2"; }
 
 check_program() {
   local output
@@ -98,11 +108,15 @@ native() { # label generator build-dir cmake-args...
   build "$dir" || return
   after=$(stamps "$dir")
   [[ $(converted) == "logo.png " ]] || fail "after touching logo.png the build converted '$(converted)'"
-  for file in pelmorin/firmware/battery.c pelmorin/firmware/battery.h; do
-    [[ $(grep "^$file " <<<"$before") == $(grep "^$file " <<<"$after") ]] || fail "$file was rewritten"
+  for file in pelmorin/firmware/{logo,battery}.{c,h}; do
+    stamp $file "$before" >/dev/null && stamp $file "$after" >/dev/null || fail "no $file"
   done
-  [[ $(grep "^pelmorin/firmware/logo.c " <<<"$before") != $(grep "^pelmorin/firmware/logo.c " <<<"$after") ]] ||
-    fail "logo.c was not made again"
+  for file in pelmorin/firmware/battery.c pelmorin/firmware/battery.h; do
+    [[ $(stamp $file "$before") == $(stamp $file "$after") ]] || fail "$file was rewritten"
+  done
+  for file in pelmorin/firmware/logo.c pelmorin/firmware/logo.h; do
+    [[ $(stamp $file "$before") != $(stamp $file "$after") ]] || fail "$file was not made again"
+  done
   check_program "$dir"
 
   before=$after
@@ -119,8 +133,6 @@ native() { # label generator build-dir cmake-args...
 # With the installed package every conversion goes through the logging wrapper.
 for generator in Ninja "Unix Makefiles"; do
   native "installed package, $generator" "$generator" "$work/installed $generator" -DCMAKE_PREFIX_PATH="$prefix"
-  # Two conversions, then one: the rest of the builds ran none.
-  [[ $(grep -c . "$log") == 0 ]] || fail "the last build ran the converter: $(cat "$log")"
 done
 for generator in Ninja "Unix Makefiles"; do
   native "source tree, $generator" "$generator" "$work/source $generator" -DPELMORIN_SOURCE_DIR="$root"
@@ -166,7 +178,9 @@ else
 fi
 scenario="source tree, cross-compiled, no converter"
 say "$scenario"
-if PATH=/usr/bin:/bin cmake -S "$example" -B "$work/cross none" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+if [[ -e /usr/bin/pelmorin-cli || -e /usr/local/bin/pelmorin-cli ]]; then
+  echo "skipped: this machine has a pelmorin-cli installed"
+elif PATH=/usr/bin:/bin cmake -S "$example" -B "$work/cross none" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DPELMORIN_SOURCE_DIR="$root" >"$work/out" 2>&1; then
   fail "configured without any pelmorin-cli for the build machine"
 elif ! grep -q 'no pelmorin-cli that runs on this build machine' "$work/out"; then
