@@ -71,9 +71,10 @@ bool IsArrayAlignment(unsigned long long alignment)
 
 bool IsHeaderName(const std::string& fileName)
 {
-    return !fileName.empty() && fileName.find("/*") == std::string::npos && fileName.find("//") == std::string::npos
-        && std::all_of(fileName.begin(), fileName.end(),
-                       [](char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '\''; });
+    // Without '/' no comment can start in it either.
+    return !fileName.empty() && std::all_of(fileName.begin(), fileName.end(), [](char c) {
+        return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '\'' && c != '/';
+    });
 }
 
 namespace {

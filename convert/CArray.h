@@ -31,7 +31,7 @@ constexpr unsigned kMaxArrayAlignment = 4096;
 bool IsArrayAlignment(unsigned long long alignment);
 
 // A header's file name that an #include "..." line can hold as it is: printable ASCII without
-// quotes, backslashes or a comment's start.
+// quotes, backslashes or slashes.
 bool IsHeaderName(const std::string& fileName);
 
 // The header: include guard, <stdint.h>, NAME_WIDTH, NAME_HEIGHT, NAME_FORMAT and the extern
