@@ -454,7 +454,8 @@ TEST(DepFile, NamesTheFilesWrittenAndTheirSources)
     ExpectSilentSuccess(scene.Run({"--depfile", "icon.d", "--preview", "icon-look.png", "icon.png"}));
     EXPECT_EQ(ReadText(scene.Path("icon.d")), "icon-look.png: icon.png\n");
 
-    ExpectSilentSuccess(scene.Run({"--out-dir", "out", "--ext", "raw", "--depfile", "out.d", "icon.png", "my pics/#1 $logo.png"}));
+    // A trailing separator: the targets are named with it on every system.
+    ExpectSilentSuccess(scene.Run({"--out-dir", "out/", "--ext", "raw", "--depfile", "out.d", "icon.png", "my pics/#1 $logo.png"}));
     EXPECT_EQ(ReadText(scene.Path("out.d")), "out/icon.raw: icon.png\nout/\\#1\\ $$logo.raw: my\\ pics/\\#1\\ $$logo.png\n");
 }
 

@@ -188,6 +188,31 @@ elif ! grep -q 'no pelmorin-cli that runs on this build machine' "$work/out"; th
   fail "not the expected refusal"
 fi
 
+# The Windows build's package where a mingw build finds it, as in a sysroot: its pelmorin-cli.exe
+# is for the target, so the build machine's converter is used, or the configure stops.
+windows_tree=$(dirname "${PELMORIN_WINDOWS_BIN:-$root/build/windows/bin}")
+scenario="Windows package, cross-compiled"
+say "$scenario"
+if [[ ! -f $windows_tree/bin/pelmorin-cli.exe ]]; then
+  echo "skipped: no Windows tree built in $windows_tree"
+elif ! cmake --install "$windows_tree" --prefix "$work/windows prefix" >"$work/out" 2>&1; then
+  cat "$work/out"
+  fail "install of the Windows tree failed"
+else
+  PATH="$prefix/bin:$PATH" cross "$scenario" "$work/cross windows" -DCMAKE_PREFIX_PATH="$work/windows prefix"
+  grep -q "^Pelmorin_DIR:PATH=$work/windows prefix/" "$work/cross windows/CMakeCache.txt" ||
+    fail "the Windows package was not the one found"
+  if [[ -e /usr/bin/pelmorin-cli || -e /usr/local/bin/pelmorin-cli ]]; then
+    echo "skipped the refusal: this machine has a pelmorin-cli installed"
+  elif PATH=/usr/bin:/bin cmake -S "$example" -B "$work/cross windows only" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$work/windows prefix" >"$work/out" 2>&1; then
+    fail "configured with only the Windows program to convert with"
+  elif ! grep -q 'no pelmorin-cli that runs on this build machine' "$work/out"; then
+    cat "$work/out"
+    fail "not the expected refusal"
+  fi
+fi
+
 if ((failures)); then
   echo "test-firmware-build: $failures failures" >&2
   exit 1
