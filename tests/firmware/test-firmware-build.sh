@@ -192,8 +192,8 @@ fi
 # is for the target, so the build machine's converter is used, or the configure stops.
 windows_tree=$(dirname "${PELMORIN_WINDOWS_BIN:-$root/build/windows/bin}")
 scenario="Windows package, cross-compiled"
-say "$scenario"
 if [[ ! -f $windows_tree/bin/pelmorin-cli.exe ]]; then
+  say "$scenario"
   echo "skipped: no Windows tree built in $windows_tree"
 elif ! cmake --install "$windows_tree" --prefix "$work/windows prefix" >"$work/out" 2>&1; then
   cat "$work/out"
