@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds examples/firmware against an installed Pelmorin and against the source tree, with Ninja
 # and with Unix Makefiles, and checks the arrays' words and what each rebuild runs; then builds it
-# cross-compiled with the mingw toolchain, converting with the build machine's pelmorin-cli.
+# cross-compiled with the mingw toolchain, converting with the build machine's pelmorin-cli (and
+# runs that program under wine when wine is installed).
 set -uo pipefail
 
 root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -9,6 +10,7 @@ bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
 tree=$(dirname "$bin")
 cli=$bin/pelmorin-cli
 toolchain=$root/cmake/mingw-w64.cmake
+wine_run=${PELMORIN_WINE_RUN:-$root/scripts/wine-run.sh}
 # A space in every path the builds see: the commands and depfiles must quote and escape them.
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmorin firmware.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -77,9 +79,10 @@ stamps() {
 
 stamp() { grep "^$1 " <<<"$2"; }
 
+# Runs the example's program (the command given) and checks what it prints.
 check_program() {
   local output
-  output=$("$1/firmware")
+  output=$("$@" | tr -d '\r')
   [[ $(sed -n 1p <<<"$output") == "$expected_logo"* ]] || fail "logo: '$(sed -n 1p <<<"$output")', expected '$expected_logo...'"
   [[ $(sed -n 2p <<<"$output") == "$expected_battery" ]] || fail "battery: '$(sed -n 2p <<<"$output")', expected '$expected_battery'"
 }
@@ -99,7 +102,7 @@ native() { # label generator build-dir cmake-args...
   build "$dir" || return
   [[ $(converted) == "battery.png logo.png " ]] || fail "first build converted '$(converted)'"
   [[ -f $dir/pelmorin/firmware/logo.h && -f $dir/pelmorin/firmware/battery.h ]] || fail "headers missing"
-  check_program "$dir"
+  check_program "$dir/firmware"
 
   before=$(stamps "$dir")
   sleep 0.01
@@ -117,7 +120,7 @@ native() { # label generator build-dir cmake-args...
   for file in pelmorin/firmware/logo.c pelmorin/firmware/logo.h; do
     [[ $(stamp $file "$before") != $(stamp $file "$after") ]] || fail "$file was not made again"
   done
-  check_program "$dir"
+  check_program "$dir/firmware"
 
   before=$after
   : >"$log"
@@ -159,6 +162,9 @@ cross() { # label build-dir cmake-args...
     cmp -s "$dir/pelmorin/firmware/$file" "$work/installed Ninja/pelmorin/firmware/$file" ||
       fail "$file differs from the native build's"
   done
+  if [[ -x $wine_run ]] && command -v wine >/dev/null; then
+    check_program "$wine_run" "$dir/firmware.exe"
+  fi
 }
 
 cross "installed package, cross-compiled" "$work/cross installed" -DCMAKE_PREFIX_PATH="$prefix"
