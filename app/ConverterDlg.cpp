@@ -155,19 +155,19 @@ void CConverterDlg::OnConvert()
 
 bool CConverterDlg::WriteTarget16(CFile& pixels)
 {
-    CString target;
-    m_editTarget.GetWindowText(target);
-    if (::WriteTarget16(pixels, target))
-        return true;
-    AfxMessageBox(OutcomeMessage(Outcome::TargetNotCreated), MB_ICONWARNING);
-    return false;
+    return WriteTarget(PixelFormat::Rgb565, pixels);
 }
 
 bool CConverterDlg::WriteTarget18(CFile& pixels)
 {
+    return WriteTarget(PixelFormat::Rgb666, pixels);
+}
+
+bool CConverterDlg::WriteTarget(PixelFormat format, CFile& pixels)
+{
     CString target;
     m_editTarget.GetWindowText(target);
-    if (::WriteTarget18(pixels, target))
+    if (WriteRawTarget(format, pixels, target))
         return true;
     AfxMessageBox(OutcomeMessage(Outcome::TargetNotCreated), MB_ICONWARNING);
     return false;

@@ -1,6 +1,7 @@
 // CConverterDlg: the main dialog, with the two path fields, the format choice and the Convert command.
 #pragma once
 
+#include "convert/PixelFormat.h"
 #include "framework/win32/Dialog.h"
 
 #include "res/resource.h"
@@ -26,8 +27,10 @@ protected:
     void OnBrowseTarget();
 
     // The target writers: they read the target path field and report a target that cannot be created.
+    // Both are WriteTarget, which writes through the engine's WriteRawTarget.
     bool WriteTarget16(CFile& pixels);
     bool WriteTarget18(CFile& pixels);
+    bool WriteTarget(PixelFormat format, CFile& pixels);
 
     HICON m_hIcon;
     CEdit m_editSource;

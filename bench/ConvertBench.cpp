@@ -4,8 +4,10 @@
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "convert/Conversion.h"
+#include "convert/Load.h"
 #include "convert/Pipeline.h"
-#include "framework/File.h"
+#include "imaging/ImageBuffer.h"
+#include "imaging/ImageSource.h"
 
 #include "Fixtures.h"
 
@@ -60,15 +62,16 @@ const Sources& Files()
 
 void BM_DetectSourceKind(benchmark::State& state)
 {
-    CMemFile file(fixtures::ReadBytes(Files().pngNoise));
+    const Bytes bytes = fixtures::ReadBytes(Files().pngNoise);
+    MemorySource source(bytes.data(), bytes.size());
     for (auto _ : state) {
-        file.Seek(0, CFile::begin);
-        benchmark::DoNotOptimize(DetectSourceKind(file));
+        source.Seek(0);
+        benchmark::DoNotOptimize(DetectSourceKind(source));
     }
 }
 BENCHMARK(BM_DetectSourceKind);
 
-// Open, classify and close a file on disk: detection as the conversion runs it.
+// Open, classify and close a file on disk: detection as the dialog's conversion runs it.
 void BM_DetectSourceOnDisk(benchmark::State& state)
 {
     SourceKind kind;
@@ -82,7 +85,7 @@ void BM_PackPixels(benchmark::State& state)
     const PixelFormat format = state.range(0) == 16 ? PixelFormat::Rgb565 : PixelFormat::Rgb666;
     const Bytes bgr = Noise().rgb;
     const std::size_t pixels = bgr.size() / 3;
-    Bytes out(pixels * 4);
+    std::vector<std::uint32_t> out(pixels);
     for (auto _ : state) {
         PackPixels(format, bgr.data(), pixels, out.data());
         benchmark::DoNotOptimize(out.data());
@@ -91,21 +94,17 @@ void BM_PackPixels(benchmark::State& state)
 }
 BENCHMARK(BM_PackPixels)->Arg(16)->Arg(18);
 
-// The conversion's whole work (detect, decode, the bitmap, the size check, packing) with the
-// target's words kept in memory: what it costs apart from the file system.
+// The command line's whole work (open, detect, decode, the size check, packing, the raw bytes)
+// with the target kept in memory: what it costs apart from the target file.
 void BM_ConvertToMemory(benchmark::State& state, const std::string Sources::*source)
 {
     const std::string path = Files().*source;
-    Bytes words(120 * 32 * 2);
-    const TargetWriter toMemory = [&](CFile& bitmap) {
-        Bytes pixels(120 * 32 * 3);
-        const bool whole = bitmap.Read(pixels.data(), static_cast<unsigned>(pixels.size())) == pixels.size();
-        PackPixels(PixelFormat::Rgb565, pixels.data(), 120 * 32, words.data());
-        return whole;
-    };
-    for (auto _ : state)
-        if (ConvertInMemory(path.c_str(), toMemory) != Outcome::Success)
+    for (auto _ : state) {
+        ImageBuffer pixels;
+        if (LoadSource(path.c_str(), Geometry(), pixels) != Outcome::Success)
             state.SkipWithError("conversion refused");
+        benchmark::DoNotOptimize(RawBytes(PackImage(PixelFormat::Rgb565, pixels), ByteOrder::Little));
+    }
 }
 BENCHMARK_CAPTURE(BM_ConvertToMemory, png_gradient, &Sources::pngGradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ConvertToMemory, png_noise, &Sources::pngNoise)->Unit(benchmark::kMicrosecond);
@@ -118,22 +117,22 @@ BENCHMARK_CAPTURE(BM_ConvertToMemory, jpeg, &Sources::jpeg)->Unit(benchmark::kMi
 void BM_ConvertToFile(benchmark::State& state, bool newTarget)
 {
     const std::string source = Files().pngGradient, target = Files().Scratch("target.bmp");
-    const TargetWriter writer = WriterFor(PixelFormat::Rgb565, target.c_str());
+    const PipelineOptions options;
     for (auto _ : state) {
         if (newTarget) {
             state.PauseTiming();
             std::remove(target.c_str());
             state.ResumeTiming();
         }
-        if (ConvertInMemory(source.c_str(), writer) != Outcome::Success)
+        if (!RunJob(source, target, options).Succeeded())
             state.SkipWithError("conversion refused");
     }
 }
 BENCHMARK_CAPTURE(BM_ConvertToFile, new_target, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ConvertToFile, same_target_again, false)->Unit(benchmark::kMicrosecond);
 
-// Through the pipeline with one option, to see what each costs; the target is rewritten, in place
-// as its length does not change.
+// With one option, to see what each costs; the target is rewritten, in place as its length does
+// not change.
 void BM_ConvertWithOption(benchmark::State& state, void (*set)(PipelineOptions&), const char* extension)
 {
     const std::string source = Files().pngGradient;

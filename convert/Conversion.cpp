@@ -1,17 +1,39 @@
-// The conversion command: detect, decode, write the temporary bitmap, check its size, pack.
+// The dialog's conversion: detect, decode, write the temporary bitmap, check its size, pack.
 #include "Conversion.h"
 
+#include "framework/Endian.h"
 #include "framework/File.h"
+#include "imaging/BitmapLayout.h"
 #include "imaging/Image.h"
+#include "RawWords.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-std::int32_t ReadLE32(const std::uint8_t* at)
+// Pixels per read: large enough that the file layer is called a handful of times per image.
+constexpr unsigned kChunkPixels = 4096;
+
+// Reads BGR pixels from `pixels` to its end and writes one packed little-endian word per pixel.
+void PackStream(PixelFormat format, CFile& pixels, CFile& target)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
-                                     | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
+    std::uint8_t in[kChunkPixels * 3];
+    std::uint32_t words[kChunkPixels];
+    std::uint8_t out[kChunkPixels * 4];
+    for (;;) {
+        unsigned got = pixels.Read(in, sizeof in);
+        if (got == 0)
+            break;
+        // A short tail (never seen in a bitmap's pixel block) packs as a pixel padded with zeros.
+        std::size_t count = (got + 2) / 3;
+        for (std::size_t i = got; i < count * 3; ++i)
+            in[i] = 0;
+        PackPixels(format, in, count, words);
+        PutWords(format, ByteOrder::Little, words, count, out);
+        target.Write(out, static_cast<unsigned>(count * WordSize(format)));
+        if (got < sizeof in)
+            break;
+    }
 }
 } // namespace
 
@@ -37,12 +59,29 @@ bool IsWarning(Outcome outcome)
     return outcome != Outcome::Success;
 }
 
+Outcome DecodeOutcome(const CxImage& image)
+{
+    // An image over the kit's limit cannot be the size asked for; say so instead of "cannot decode".
+    return image.GetLastError() == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed;
+}
+
+bool WriteRawTarget(PixelFormat format, CFile& pixels, const char* targetPath)
+{
+    const unsigned access = format == PixelFormat::Rgb565 ? CFile::modeReadWrite : CFile::modeWrite;
+    CFile target;
+    if (!target.Open(targetPath, CFile::modeCreate | access))
+        return false;
+    if (format == PixelFormat::Rgb666)
+        pixels.Seek(bmp::kHeadersSize, CFile::begin);
+    PackStream(format, pixels, target);
+    target.Close();
+    return true;
+}
+
 TargetWriter WriterFor(PixelFormat format, const char* targetPath)
 {
     CString target = targetPath;
-    if (format == PixelFormat::Rgb565)
-        return [target](CFile& bitmap) { return WriteTarget16(bitmap, target); };
-    return [target](CFile& bitmap) { return WriteTarget18(bitmap, target); };
+    return [format, target](CFile& bitmap) { return WriteRawTarget(format, bitmap, target); };
 }
 
 Outcome DetectSource(const char* sourcePath, SourceKind& kind)
@@ -60,25 +99,17 @@ Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image)
 {
     if (image.Load(sourcePath, static_cast<std::uint32_t>(kind)) && image.IsValid())
         return Outcome::Success;
-    // An image over the kit's limit cannot be the size asked for; say so instead of "cannot decode".
-    return image.GetLastError() == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed;
-}
-
-Outcome LoadSource(const char* sourcePath, CxImage& image)
-{
-    SourceKind kind;
-    Outcome outcome = DetectSource(sourcePath, kind);
-    return outcome == Outcome::Success ? DecodeSource(sourcePath, kind, image) : outcome;
+    return DecodeOutcome(image);
 }
 
 Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const TargetWriter& writer)
 {
-    std::uint8_t info[40] = {};
-    temporaryBitmap.Seek(14, CFile::begin);
-    if (temporaryBitmap.Read(info, sizeof info) != sizeof info)
+    // The info header is read into its place after the file header, so fields go by their offsets.
+    std::uint8_t headers[bmp::kHeadersSize] = {};
+    temporaryBitmap.Seek(bmp::kFileHeaderSize, CFile::begin);
+    if (temporaryBitmap.Read(headers + bmp::kFileHeaderSize, bmp::kInfoHeaderSize) != bmp::kInfoHeaderSize)
         return Outcome::WrongDimensions;
-    if (ReadLE32(info + 4) != static_cast<std::int64_t>(geometry.width)
-        || ReadLE32(info + 8) != static_cast<std::int64_t>(geometry.height))
+    if (LE32At<bmp::kWidthAt>(headers) != geometry.width || LE32At<bmp::kHeightAt>(headers) != geometry.height)
         return Outcome::WrongDimensions;
     temporaryBitmap.Seek(-static_cast<std::int64_t>(geometry.PixelBlockBytes()), CFile::end);
     return writer(temporaryBitmap) ? Outcome::Success : Outcome::TargetNotCreated;
@@ -87,8 +118,11 @@ Outcome WriteFromBitmap(CFile& temporaryBitmap, const Geometry& geometry, const 
 Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPath, const TargetWriter& writer,
                                  const Geometry& geometry)
 {
+    SourceKind kind;
+    Outcome outcome = DetectSource(sourcePath, kind);
     CxImage image;
-    Outcome outcome = LoadSource(sourcePath, image);
+    if (outcome == Outcome::Success)
+        outcome = DecodeSource(sourcePath, kind, image);
     if (outcome != Outcome::Success)
         return outcome;
     // Only a bitmap written by this run is ever read back: a stale one stays unread.
@@ -105,22 +139,4 @@ Outcome ConvertWithTemporaryFile(const char* sourcePath, const char* temporaryPa
         std::remove(temporaryPath);
     }
     return outcome;
-}
-
-Outcome ConvertInMemory(const char* sourcePath, const TargetWriter& writer, const Geometry& geometry)
-{
-    CxImage image;
-    Outcome outcome = LoadSource(sourcePath, image);
-    if (outcome != Outcome::Success)
-        return outcome;
-    // Same answer as the bitmap's check below, without encoding a large image just to refuse it.
-    if (image.GetWidth() != geometry.width || image.GetHeight() != geometry.height)
-        return Outcome::WrongDimensions;
-    std::vector<std::uint8_t> bytes;
-    if (!image.Encode(bytes, CXIMAGE_FORMAT_BMP))
-        return Outcome::TemporaryFileFailed;
-    image.Destroy();
-
-    CMemFile bitmap(std::move(bytes));
-    return WriteFromBitmap(bitmap, geometry, writer);
 }

@@ -1,60 +1,18 @@
-// Pipeline jobs: the conversion's steps with the command line's options between them.
+// Pipeline jobs: load, transforms, packing, the target's and preview's bytes, each file written whole.
 #include "Pipeline.h"
 
 #include "Background.h"
 #include "CArray.h"
 #include "Dither.h"
+#include "Load.h"
 #include "TargetName.h"
 
 #include "framework/File.h"
-#include "imaging/Image.h"
+#include "imaging/ImageBuffer.h"
 
 #include <utility>
 
 namespace {
-std::uint32_t ReadLE32(const std::uint8_t* at)
-{
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
-         | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-// A word is the OR of its three channel fields, each carrying the fixed bit, so three lookups
-// give what PackWord gives, at a third of the cost of scaling each channel.
-struct ChannelTables {
-    std::uint32_t red[256], green[256], blue[256];
-
-    explicit ChannelTables(PixelFormat format)
-    {
-        for (unsigned c = 0; c < 256; ++c) {
-            const auto v = static_cast<std::uint8_t>(c);
-            red[c] = PackWord(format, {v, 0, 0});
-            green[c] = PackWord(format, {0, v, 0});
-            blue[c] = PackWord(format, {0, 0, v});
-        }
-    }
-};
-
-const ChannelTables& TablesFor(PixelFormat format)
-{
-    static const ChannelTables rgb565(PixelFormat::Rgb565), rgb666(PixelFormat::Rgb666);
-    return format == PixelFormat::Rgb565 ? rgb565 : rgb666;
-}
-
-// Packs the rows of a 24-bit bitmap whose size has been checked.
-void PackBitmap(const std::vector<std::uint8_t>& bitmap, PackedImage& image)
-{
-    const ChannelTables& tables = TablesFor(image.format);
-    const std::uint32_t width = image.geometry.width;
-    const std::size_t stride = BitmapStride(width);
-    // Rows start at the pixel offset of the file header, bottom row first, padded to 4 bytes.
-    const std::uint8_t* row = bitmap.data() + ReadLE32(bitmap.data() + 10);
-    image.words.resize(image.geometry.PixelCount());
-    std::uint32_t* word = image.words.data();
-    for (std::uint32_t y = 0; y < image.geometry.height; ++y, row += stride)
-        for (const std::uint8_t* pixel = row; pixel != row + 3 * width; pixel += 3)
-            *word++ = tables.blue[pixel[0]] | tables.green[pixel[1]] | tables.red[pixel[2]];
-}
-
 // Creates or replaces a file with bytes; false when it cannot be created. A file of that very
 // length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
 // closed, and truncating it again, in the next run of a build, waits for that flush to end.
@@ -101,13 +59,6 @@ bool WriteHeader(const PackedImage& image, const std::string& source, const std:
 }
 } // namespace
 
-bool PipelineOptions::IsBasicConversion() const
-{
-    const Geometry basic;
-    return geometry.width == basic.width && geometry.height == basic.height && byteOrder == ByteOrder::Little
-        && targetKind == TargetKind::Raw && !dither && !background && !fromRaw && previewPath.empty();
-}
-
 CString JobMessage(const JobResult& result, const Geometry& geometry)
 {
     if (result.outcome == Outcome::Success && result.previewNotCreated)
@@ -117,30 +68,16 @@ CString JobMessage(const JobResult& result, const Geometry& geometry)
 
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
 {
-    CxImage decoded;
-    Outcome outcome = LoadSource(sourcePath, decoded);
+    ImageBuffer pixels;
+    const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels);
     if (outcome != Outcome::Success)
         return outcome;
-    // As in ConvertInMemory: a large image of the wrong size is refused before any copy of it.
-    if (decoded.GetWidth() != options.geometry.width || decoded.GetHeight() != options.geometry.height)
-        return Outcome::WrongDimensions;
     if (options.background)
-        BlendOverBackground(decoded.Pixels(), *options.background);
+        BlendOverBackground(pixels, *options.background);
     if (options.dither)
-        DitherToFormat(options.format, decoded.Pixels());
-
-    // The size check is the conversion's own, made on the bitmap the dialog would write.
-    std::vector<std::uint8_t> bytes;
-    if (!decoded.Encode(bytes, CXIMAGE_FORMAT_BMP))
-        return Outcome::TemporaryFileFailed;
-    decoded.Destroy();
-    CMemFile bitmap(std::move(bytes));
-    image.format = options.format;
-    image.geometry = options.geometry;
-    return WriteFromBitmap(bitmap, options.geometry, [&](CFile&) {
-        PackBitmap(bitmap.Contents(), image);
-        return true;
-    });
+        DitherToFormat(options.format, pixels);
+    image = PackImage(options.format, pixels);
+    return Outcome::Success;
 }
 
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image)
@@ -148,7 +85,7 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
     image.format = options.format;
     image.geometry = options.geometry;
     CFile raw;
-    if (!raw.Open(rawPath, CFile::modeRead))
+    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone))
         return Outcome::FileOpenError;
     if (raw.GetLength() != image.geometry.PixelCount() * WordSize(image.format))
         return Outcome::WrongDimensions;
@@ -165,9 +102,6 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
 
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options)
 {
-    if (options.IsBasicConversion() && !target.empty())
-        return {ConvertInMemory(source.c_str(), WriterFor(options.format, target.c_str()), options.geometry)};
-
     PackedImage image;
     const Outcome outcome = options.fromRaw ? ReadRawFile(source.c_str(), options, image)
                                             : PackSource(source.c_str(), options, image);

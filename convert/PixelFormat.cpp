@@ -1,68 +1,35 @@
-// Pixel packing and the two target writers.
+// The packer: three table lookups a pixel.
 #include "PixelFormat.h"
 
-#include "framework/File.h"
-
-#include <cstring>
+#include "DisplayColour.h"
 
 namespace {
-// Pixels per read: large enough that the file layer is called a handful of times per image.
-constexpr unsigned kChunkPixels = 4096;
+// A word is the OR of its three channel fields, each carrying the fixed bit, so three lookups
+// give what PackWord gives, at a third of the cost of scaling each channel.
+struct ChannelTables {
+    std::uint32_t red[256], green[256], blue[256];
 
-void PutLE(std::uint8_t* out, std::uint32_t word, std::size_t bytes)
-{
-    for (std::size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
-
-// Reads BGR pixels from `pixels` to its end and writes one packed word per pixel.
-void PackStream(PixelFormat format, CFile& pixels, CFile& target)
-{
-    std::uint8_t in[kChunkPixels * 3];
-    std::uint8_t out[kChunkPixels * 4];
-    for (;;) {
-        unsigned got = pixels.Read(in, sizeof in);
-        if (got == 0)
-            break;
-        // A short tail (never seen in a bitmap's pixel block) packs as a pixel padded with zeros.
-        std::size_t count = (got + 2) / 3;
-        std::memset(in + got, 0, count * 3 - got);
-        PackPixels(format, in, count, out);
-        target.Write(out, static_cast<unsigned>(count * WordSize(format)));
-        if (got < sizeof in)
-            break;
+    explicit ChannelTables(PixelFormat format)
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            const auto v = static_cast<std::uint8_t>(c);
+            red[c] = PackWord(format, {v, 0, 0});
+            green[c] = PackWord(format, {0, v, 0});
+            blue[c] = PackWord(format, {0, 0, v});
+        }
     }
+};
+
+const ChannelTables& TablesFor(PixelFormat format)
+{
+    static const ChannelTables rgb565(PixelFormat::Rgb565), rgb666(PixelFormat::Rgb666);
+    return format == PixelFormat::Rgb565 ? rgb565 : rgb666;
 }
 } // namespace
 
-void PackPixels(PixelFormat format, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out)
+void PackPixels(PixelFormat format, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words)
 {
-    if (format == PixelFormat::Rgb565) {
-        for (std::size_t i = 0; i < count; ++i, bgr += 3, out += 2)
-            PutLE(out, Pack16(bgr[2], bgr[1], bgr[0]), 2);
-    } else {
-        for (std::size_t i = 0; i < count; ++i, bgr += 3, out += 4)
-            PutLE(out, Pack18(bgr[2], bgr[1], bgr[0]), 4);
-    }
-}
-
-bool WriteTarget16(CFile& pixels, const char* targetPath)
-{
-    CFile target;
-    if (!target.Open(targetPath, CFile::modeCreate | CFile::modeReadWrite))
-        return false;
-    PackStream(PixelFormat::Rgb565, pixels, target);
-    target.Close();
-    return true;
-}
-
-bool WriteTarget18(CFile& pixels, const char* targetPath)
-{
-    CFile target;
-    if (!target.Open(targetPath, CFile::modeCreate | CFile::modeWrite))
-        return false;
-    pixels.Seek(54, CFile::begin);
-    PackStream(PixelFormat::Rgb666, pixels, target);
-    target.Close();
-    return true;
+    const ChannelTables& tables = TablesFor(format);
+    for (const std::uint8_t* end = bgr + 3 * count; bgr != end; bgr += 3)
+        *words++ = tables.blue[bgr[0]] | tables.green[bgr[1]] | tables.red[bgr[2]];
 }

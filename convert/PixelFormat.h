@@ -1,10 +1,8 @@
-// The two target pixel formats: packing of one BGR pixel into a display word, and the writers.
+// The two target pixel formats and the packing of BGR pixels into display words.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-class CFile;
 
 enum class PixelFormat { Rgb565, Rgb666 };
 
@@ -27,11 +25,5 @@ constexpr std::uint32_t Pack18(std::uint8_t red, std::uint8_t green, std::uint8_
 // Bytes of one packed word in the target file.
 constexpr std::size_t WordSize(PixelFormat format) { return format == PixelFormat::Rgb565 ? 2 : 4; }
 
-// Packs `count` BGR pixels into little-endian words; `out` holds count * WordSize(format) bytes.
-void PackPixels(PixelFormat format, const std::uint8_t* bgr, std::size_t count, std::uint8_t* out);
-
-// The writers: create (or truncate) the target without sharing and write one word per pixel
-// read from `pixels` until it ends. False, with nothing read, when the target cannot be created.
-// WriteTarget16 reads from the current position; WriteTarget18 first seeks to offset 54.
-bool WriteTarget16(CFile& pixels, const char* targetPath);
-bool WriteTarget18(CFile& pixels, const char* targetPath);
+// The packer every conversion uses: `count` BGR pixels to one word each (Pack16 or Pack18).
+void PackPixels(PixelFormat format, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words);

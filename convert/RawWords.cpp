@@ -1,5 +1,22 @@
-// Byte order of the packed words in a raw file.
+// Packing a decoded image, and the byte order of its words in a raw file.
 #include "RawWords.h"
+
+#include "framework/Endian.h"
+#include "imaging/ImageBuffer.h"
+
+PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels)
+{
+    PackedImage image;
+    image.format = format;
+    image.geometry = {pixels.Width(), pixels.Height()};
+    image.words.resize(image.geometry.PixelCount());
+    // The buffer holds the rows bottom first, as the words run.
+    const std::uint8_t* row = pixels.Bits().data();
+    std::uint32_t* words = image.words.data();
+    for (std::uint32_t y = 0; y < pixels.Height(); ++y, row += pixels.Stride(), words += pixels.Width())
+        PackPixels(format, row, pixels.Width(), words);
+    return image;
+}
 
 std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word)
 {
@@ -12,25 +29,27 @@ std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word
 
 namespace {
 // One loop per word size and order, so that each word is a few fixed stores.
-template <std::size_t Size, bool BigEndian>
-void PutWords(const std::vector<std::uint32_t>& words, std::uint8_t* out)
+template <std::size_t Size, void (*Store)(std::uint8_t*, std::uint32_t)>
+void PutEach(const std::uint32_t* words, std::size_t count, std::uint8_t* out)
 {
-    for (std::uint32_t word : words) {
-        for (std::size_t i = 0; i < Size; ++i)
-            out[i] = static_cast<std::uint8_t>(word >> (8 * (BigEndian ? Size - 1 - i : i)));
-        out += Size;
-    }
+    for (const std::uint32_t* end = words + count; words != end; ++words, out += Size)
+        Store(out, *words);
 }
 } // namespace
+
+void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, std::size_t count, std::uint8_t* out)
+{
+    const bool big = order == ByteOrder::Big;
+    if (WordSize(format) == 2)
+        (big ? PutEach<2, StoreBE16> : PutEach<2, StoreLE16>)(words, count, out);
+    else
+        (big ? PutEach<4, StoreBE32> : PutEach<4, StoreLE32>)(words, count, out);
+}
 
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
 {
     std::vector<std::uint8_t> bytes(image.words.size() * WordSize(image.format));
-    const bool big = order == ByteOrder::Big;
-    if (WordSize(image.format) == 2)
-        (big ? PutWords<2, true> : PutWords<2, false>)(image.words, bytes.data());
-    else
-        (big ? PutWords<4, true> : PutWords<4, false>)(image.words, bytes.data());
+    PutWords(image.format, order, image.words.data(), image.words.size(), bytes.data());
     return bytes;
 }
 
@@ -40,12 +59,14 @@ bool WordsFromRaw(const std::vector<std::uint8_t>& bytes, ByteOrder order, Packe
     if (bytes.size() != image.geometry.PixelCount() * size)
         return false;
     image.words.resize(image.geometry.PixelCount());
+    const bool big = order == ByteOrder::Big;
     const std::uint8_t* in = bytes.data();
     for (std::uint32_t& word : image.words) {
-        std::uint32_t stored = 0;
-        for (std::size_t i = 0; i < size; ++i)
-            stored |= static_cast<std::uint32_t>(*in++) << (8 * i);
-        word = StoredWord(image.format, order, stored);
+        if (size == 2)
+            word = big ? LoadBE16(in) : LoadLE16(in);
+        else
+            word = big ? LoadBE32(in) : LoadLE32(in);
+        in += size;
     }
     return true;
 }

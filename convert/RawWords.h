@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class ImageBuffer;
+
 // Little-endian is the raw file's own order; big-endian suits displays fed high byte first.
 enum class ByteOrder { Little, Big };
 
@@ -17,9 +19,15 @@ struct PackedImage {
     std::vector<std::uint32_t> words;
 };
 
+// Packs every pixel of a decoded image (its rows only, never their padding).
+PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels);
+
 // The word as the bytes of `order` read back on a little-endian machine: the word itself, or its
 // bytes swapped within WordSize(format).
 std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word);
+
+// Puts `count` words in `order`; `out` holds count * WordSize(format) bytes.
+void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, std::size_t count, std::uint8_t* out);
 
 // The raw file: WordSize(format) bytes a word, nothing else.
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order);

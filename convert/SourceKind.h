@@ -2,6 +2,7 @@
 #pragma once
 
 class CFile;
+class ImageSource;
 
 // Values 1-4 are the imaging kit's format types and must never be renumbered.
 enum SourceKind : int {
@@ -15,3 +16,5 @@ enum SourceKind : int {
 // Classifies an open, readable, seekable file positioned at its start. Leaves the position
 // wherever the last rule left it; the caller closes the file. File-layer errors propagate.
 SourceKind DetectSourceKind(CFile& file);
+// The same rules over a source the kit decodes from, positioned at its start.
+SourceKind DetectSourceKind(ImageSource& source);

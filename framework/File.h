@@ -1,4 +1,4 @@
-// CFile: unbuffered binary files opened without sharing; CMemFile: the same interface over memory.
+// CFile: unbuffered binary files, opened without sharing unless asked.
 // Open returns false on failure; read, write and seek errors throw CFileException.
 #pragma once
 
@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 class CFileException : public std::exception {
 public:
@@ -88,26 +87,4 @@ private:
 #else
     int m_fd = -1;
 #endif
-};
-
-// A file held in memory: the temporary bitmap of runs that must leave nothing on disk.
-class CMemFile : public CFile {
-public:
-    CMemFile() = default;
-    explicit CMemFile(std::vector<std::uint8_t> contents);
-
-    bool Open(const char* fileName, unsigned openFlags) override;
-    unsigned Read(void* buffer, unsigned count) override;
-    void Write(const void* buffer, unsigned count) override;
-    std::uint64_t Seek(std::int64_t offset, unsigned from) override;
-    std::uint64_t GetLength() const override;
-    void Close() override;
-    bool IsOpen() const override { return m_open; }
-
-    const std::vector<std::uint8_t>& Contents() const { return m_data; }
-
-private:
-    std::vector<std::uint8_t> m_data;
-    std::size_t m_position = 0;
-    bool m_open = false;
 };

@@ -1,56 +1,27 @@
 // Uncompressed 24-bit Windows bitmaps, bottom-up or top-down.
+#include "BitmapLayout.h"
 #include "Decoders.h"
 
+#include "framework/Endian.h"
+
 #include <cstdint>
-#include <cstdio>
 
-namespace {
-std::uint32_t LE16(const std::uint8_t* at) { return at[0] | at[1] << 8; }
-std::uint32_t LE32(const std::uint8_t* at)
+ImageError DecodeBmp(ImageSource& source, ImageBuffer& image)
 {
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
-         | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
-
-bool SeekTo(std::FILE* file, std::uint64_t offset, int origin = SEEK_SET)
-{
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<__int64>(offset), origin) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), origin) == 0;
-#endif
-}
-
-std::uint64_t Position(std::FILE* file)
-{
-#ifdef _WIN32
-    return static_cast<std::uint64_t>(_ftelli64(file));
-#else
-    return static_cast<std::uint64_t>(ftello(file));
-#endif
-}
-
-constexpr std::uint32_t kFileHeader = 14;
-constexpr std::uint32_t kBiRgb = 0;
-} // namespace
-
-ImageError DecodeBmp(std::FILE* file, ImageBuffer& image)
-{
-    std::uint8_t header[kFileHeader + 40];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header)
+    std::uint8_t header[bmp::kHeadersSize];
+    if (source.Read(header, sizeof header) != sizeof header)
         return ImageError::NotThisFormat;
-    if (header[0] != 'B' || header[1] != 'M')
+    if (LE16At<bmp::kSignatureAt>(header) != bmp::kSignature)
         return ImageError::NotThisFormat;
 
-    const std::uint8_t* info = header + kFileHeader;
-    std::uint32_t infoSize = LE32(info);
-    if (infoSize < 40)
+    std::uint32_t infoSize = LE32At<bmp::kInfoSizeAt>(header);
+    if (infoSize < bmp::kInfoHeaderSize)
         return ImageError::Unsupported; // the old 12-byte core header never carries our images
-    auto width = static_cast<std::int32_t>(LE32(info + 4));
-    auto height = static_cast<std::int32_t>(LE32(info + 8));
-    if (LE16(info + 14) != 24)
+    auto width = static_cast<std::int32_t>(LE32At<bmp::kWidthAt>(header));
+    auto height = static_cast<std::int32_t>(LE32At<bmp::kHeightAt>(header));
+    if (LE16At<bmp::kBitCountAt>(header) != bmp::kTrueColour)
         return ImageError::Unsupported;
-    if (LE32(info + 16) != kBiRgb)
+    if (LE32At<bmp::kCompressionAt>(header) != bmp::kCompressionNone)
         return ImageError::Unsupported;
     if (width <= 0 || height == 0)
         return ImageError::Corrupt;
@@ -61,16 +32,16 @@ ImageError DecodeBmp(std::FILE* file, ImageBuffer& image)
         return ImageError::TooLarge;
 
     // Refuse a file too short for its rows before allocating anything for them.
-    std::uint64_t pixelOffset = LE32(header + 10);
+    std::uint64_t pixelOffset = LE32At<bmp::kPixelOffsetAt>(header);
     if (pixelOffset == 0)
-        pixelOffset = std::uint64_t{kFileHeader} + infoSize; // 64 bits: a huge info size must not wrap
+        pixelOffset = std::uint64_t{bmp::kFileHeaderSize} + infoSize; // 64 bits: a huge info size must not wrap
     std::uint64_t stride = BitmapStride(static_cast<std::uint32_t>(width));
-    if (!SeekTo(file, 0, SEEK_END))
+    std::uint64_t length = 0;
+    if (!source.Length(length))
         return ImageError::Corrupt;
-    std::uint64_t length = Position(file);
     if (pixelOffset > length || length - pixelOffset < stride * rows)
         return ImageError::Corrupt;
-    if (!SeekTo(file, pixelOffset))
+    if (!source.Seek(pixelOffset))
         return ImageError::Corrupt;
 
     ImageError error = image.Allocate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows));
@@ -79,7 +50,7 @@ ImageError DecodeBmp(std::FILE* file, ImageBuffer& image)
     for (std::uint32_t i = 0; i < rows; ++i) {
         // Bottom-up files store the bottom row first, which is the buffer's own order.
         std::uint32_t y = topDown ? i : static_cast<std::uint32_t>(rows) - 1 - i;
-        if (std::fread(image.RowFromTop(y), 1, stride, file) != stride) {
+        if (source.Read(image.RowFromTop(y), stride) != stride) {
             image.Clear();
             return ImageError::Corrupt;
         }

@@ -1,12 +1,11 @@
-// One decoder per source format. Each reads from an open stream positioned at the file's start
-// and fills the buffer with 24-bit pixels, or returns why it could not.
+// One decoder per source format. Each reads from a source positioned at the file's start and
+// fills the buffer with 24-bit pixels, or returns why it could not.
 #pragma once
 
 #include "ImageBuffer.h"
+#include "ImageSource.h"
 
-#include <cstdio>
-
-ImageError DecodeBmp(std::FILE* file, ImageBuffer& image);
-ImageError DecodeGif(std::FILE* file, ImageBuffer& image);
-ImageError DecodeJpeg(std::FILE* file, ImageBuffer& image);
-ImageError DecodePng(std::FILE* file, ImageBuffer& image);
+ImageError DecodeBmp(ImageSource& source, ImageBuffer& image);
+ImageError DecodeGif(ImageSource& source, ImageBuffer& image);
+ImageError DecodeJpeg(ImageSource& source, ImageBuffer& image);
+ImageError DecodePng(ImageSource& source, ImageBuffer& image);

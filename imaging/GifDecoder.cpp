@@ -4,7 +4,6 @@
 #include <gif_lib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -20,9 +19,9 @@ struct GifCloser {
 };
 using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
 
-int ReadFromFile(GifFileType* gif, GifByteType* data, int length)
+int ReadFromSource(GifFileType* gif, GifByteType* data, int length)
 {
-    return static_cast<int>(std::fread(data, 1, static_cast<std::size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+    return static_cast<int>(static_cast<ImageSource*>(gif->UserData)->Read(data, static_cast<std::size_t>(length)));
 }
 
 // Reads one extension with all its sub-blocks; notes the transparent index a Graphic Control
@@ -115,18 +114,18 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
 
 } // namespace
 
-ImageError DecodeGif(std::FILE* file, ImageBuffer& image)
+ImageError DecodeGif(ImageSource& source, ImageBuffer& image)
 {
     image.Clear();
     char start[6];
-    if (std::fread(start, 1, sizeof start, file) != sizeof start
+    if (source.Read(start, sizeof start) != sizeof start
         || (std::memcmp(start, "GIF87a", 6) != 0 && std::memcmp(start, "GIF89a", 6) != 0))
         return ImageError::NotThisFormat;
-    if (std::fseek(file, 0, SEEK_SET) != 0)
+    if (!source.Seek(0))
         return ImageError::Corrupt;
 
     int openError = 0;
-    GifPtr gif(DGifOpen(file, ReadFromFile, &openError));
+    GifPtr gif(DGifOpen(&source, ReadFromSource, &openError));
     if (!gif)
         return ImageError::Corrupt;
     if (gif->SWidth <= 0 || gif->SHeight <= 0)

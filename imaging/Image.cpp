@@ -1,13 +1,17 @@
 // CxImage: decoder dispatch with fallback, and the 24-bit bitmap writer.
 #include "Image.h"
 
+#include "BitmapLayout.h"
 #include "Decoders.h"
 
+#include "framework/Endian.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 namespace {
-using Decoder = ImageError (*)(std::FILE*, ImageBuffer&);
+using Decoder = ImageError (*)(ImageSource&, ImageBuffer&);
 
 struct DecoderEntry {
     std::uint32_t type;
@@ -27,34 +31,70 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-void PutLE16(std::uint8_t* at, std::uint32_t value)
+// Opens a file by path for reading; null when it cannot be opened.
+std::FILE* OpenForReading(const char* fileName)
 {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
+    return std::fopen(fileName ? fileName : "", "rb");
 }
 
-void PutLE32(std::uint8_t* at, std::uint32_t value)
-{
-    PutLE16(at, value & 0xFFFF);
-    PutLE16(at + 2, value >> 16);
-}
+// A file opened by Load, read through the C library's buffer.
+class StdioSource final : public ImageSource {
+public:
+    explicit StdioSource(std::FILE* file) : m_file(file) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override { return std::fread(buffer, 1, count, m_file); }
+    bool Seek(std::uint64_t offset) override { return SeekTo(offset, SEEK_SET); }
+    std::uint64_t Position() const override
+    {
+#ifdef _WIN32
+        return static_cast<std::uint64_t>(_ftelli64(m_file));
+#else
+        return static_cast<std::uint64_t>(ftello(m_file));
+#endif
+    }
+    bool Length(std::uint64_t& length) override
+    {
+        const std::uint64_t position = Position();
+        if (!SeekTo(0, SEEK_END))
+            return false;
+        length = Position();
+        return SeekTo(position, SEEK_SET);
+    }
+
+private:
+    bool SeekTo(std::uint64_t offset, int origin)
+    {
+#ifdef _WIN32
+        return _fseeki64(m_file, static_cast<__int64>(offset), origin) == 0;
+#else
+        return fseeko(m_file, static_cast<off_t>(offset), origin) == 0;
+#endif
+    }
+
+    std::FILE* m_file;
+};
 } // namespace
 
 bool CxImage::Load(const char* fileName, std::uint32_t imageType)
 {
     Destroy();
-    FilePtr file(std::fopen(fileName ? fileName : "", "rb"));
+    FilePtr file(OpenForReading(fileName));
     if (!file) {
         m_error = ImageError::CannotOpen;
         return false;
     }
+    StdioSource source(file.get());
+    return Decode(source, imageType);
+}
 
+bool CxImage::Decode(ImageSource& source, std::uint32_t imageType)
+{
+    Destroy();
     // The requested decoder's failure is the one worth reporting; the others mostly say "not mine".
     ImageError firstError = ImageError::NotThisFormat;
     bool triedFirst = false;
     auto attempt = [&](const DecoderEntry& entry) {
-        std::rewind(file.get());
-        ImageError error = entry.decode(file.get(), m_image);
+        ImageError error = source.Seek(0) ? entry.decode(source, m_image) : ImageError::Corrupt;
         if (error == ImageError::None) {
             m_type = entry.type;
             m_error = ImageError::None;
@@ -82,23 +122,22 @@ bool CxImage::Encode(std::vector<std::uint8_t>& bitmap, std::uint32_t imageType)
     bitmap.clear();
     if (imageType != CXIMAGE_FORMAT_BMP || !IsValid())
         return false;
-    constexpr std::uint32_t kHeaders = 14 + 40;
     const std::vector<std::uint8_t>& bits = m_image.Bits();
     const auto imageSize = static_cast<std::uint32_t>(bits.size());
-    bitmap.resize(kHeaders + bits.size());
-    std::uint8_t* header = bitmap.data();
-    header[0] = 'B';
-    header[1] = 'M';
-    PutLE32(header + 2, kHeaders + imageSize);
-    PutLE32(header + 10, kHeaders);
-    PutLE32(header + 14, 40);
-    PutLE32(header + 18, m_image.Width());
-    PutLE32(header + 22, m_image.Height());
-    PutLE16(header + 26, 1);
-    PutLE16(header + 28, 24);
-    PutLE32(header + 34, imageSize);
+    std::uint8_t header[bmp::kHeadersSize] = {};
+    PutLE16At<bmp::kSignatureAt>(header, bmp::kSignature);
+    PutLE32At<bmp::kFileSizeAt>(header, bmp::kHeadersSize + imageSize);
+    PutLE32At<bmp::kPixelOffsetAt>(header, bmp::kHeadersSize);
+    PutLE32At<bmp::kInfoSizeAt>(header, bmp::kInfoHeaderSize);
+    PutLE32At<bmp::kWidthAt>(header, m_image.Width());
+    PutLE32At<bmp::kHeightAt>(header, m_image.Height());
+    PutLE16At<bmp::kPlanesAt>(header, 1);
+    PutLE16At<bmp::kBitCountAt>(header, bmp::kTrueColour);
+    PutLE32At<bmp::kImageSizeAt>(header, imageSize);
     // Compression, resolution, palette size and important colours stay 0.
-    std::copy(bits.begin(), bits.end(), bitmap.begin() + kHeaders);
+    bitmap.reserve(sizeof header + bits.size());
+    bitmap.assign(header, header + sizeof header);
+    bitmap.insert(bitmap.end(), bits.begin(), bits.end());
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ImageBuffer.h"
+#include "ImageSource.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     // Decodes the file with the decoder of imageType first, then with each other decoder;
     // keeps the first success. On failure the image is empty and GetLastError says why.
     bool Load(const char* fileName, std::uint32_t imageType = CXIMAGE_FORMAT_UNKNOWN);
+    // The same from a source, which the caller keeps open until this returns.
+    bool Decode(ImageSource& source, std::uint32_t imageType = CXIMAGE_FORMAT_UNKNOWN);
     bool IsValid() const { return !m_image.Empty(); }
     // Writes the image as an uncompressed 24-bit bitmap (imageType must be CXIMAGE_FORMAT_BMP).
     bool Save(const char* fileName, std::uint32_t imageType);

@@ -2,6 +2,8 @@
 // with an optional alpha plane beside them; ImageError: why a decode or save failed.
 #pragma once
 
+#include "BitmapLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,12 +23,6 @@ const char* DescribeImageError(ImageError error);
 // Decoders refuse images over this many pixels before allocating anything, which bounds
 // the memory any input can make us use (3 bytes a pixel, plus alpha: about 64 MB).
 constexpr std::uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
-
-// Bytes of one 24-bit bitmap row: padded to a multiple of 4.
-constexpr std::size_t BitmapStride(std::uint32_t width)
-{
-    return (static_cast<std::size_t>(width) * 24u + 31u) / 32u * 4u;
-}
 
 // True when width x height is a non-empty image within kMaxImagePixels.
 bool ImageSizeAllowed(std::uint64_t width, std::uint64_t height);

@@ -84,6 +84,73 @@ struct Target {
     JSAMPROW row; // one decoded row
 };
 
+// The source manager: libjpeg's stdio one over an ImageSource, with the same buffer, allocated
+// from the same pool (it counts towards kWorkMemory), and the same handling of a file's early end.
+constexpr std::size_t kInputBufferSize = 4096;
+
+struct SourceManager {
+    jpeg_source_mgr pub; // first: libjpeg hands us a pointer to it
+    ImageSource* source;
+    JOCTET* buffer;
+    boolean startOfFile;
+};
+
+void InitSource(j_decompress_ptr cinfo)
+{
+    reinterpret_cast<SourceManager*>(cinfo->src)->startOfFile = TRUE;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<SourceManager*>(cinfo->src);
+    std::size_t got = manager->source->Read(manager->buffer, kInputBufferSize);
+    if (got == 0) {
+        if (manager->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        // A fake end marker lets libjpeg finish with what it has.
+        manager->buffer[0] = 0xFF;
+        manager->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    manager->pub.next_input_byte = manager->buffer;
+    manager->pub.bytes_in_buffer = got;
+    manager->startOfFile = FALSE;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
+    jpeg_source_mgr* pub = cinfo->src;
+    while (count > static_cast<long>(pub->bytes_in_buffer)) {
+        count -= static_cast<long>(pub->bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    pub->next_input_byte += count;
+    pub->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void ReadFromSource(jpeg_decompress_struct* cinfo, ImageSource* source)
+{
+    auto* manager = static_cast<SourceManager*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(SourceManager)));
+    manager->buffer = static_cast<JOCTET*>(
+        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBufferSize * sizeof(JOCTET)));
+    manager->source = source;
+    manager->pub.init_source = InitSource;
+    manager->pub.fill_input_buffer = FillInputBuffer;
+    manager->pub.skip_input_data = SkipInputData;
+    manager->pub.resync_to_restart = jpeg_resync_to_restart;
+    manager->pub.term_source = TermSource;
+    manager->pub.bytes_in_buffer = 0;
+    manager->pub.next_input_byte = nullptr;
+    cinfo->src = &manager->pub;
+}
+
 std::uint8_t Product255(unsigned a, unsigned b)
 {
     return static_cast<std::uint8_t>((a * b + 127) / 255);
@@ -91,7 +158,7 @@ std::uint8_t Product255(unsigned a, unsigned b)
 
 // The libjpeg calls in this function and the next two may longjmp back to their own setjmp, so
 // none of these frames holds anything with a destructor.
-bool ReadHeader(jpeg_decompress_struct* cinfo, Errors* errors, std::FILE* file, jpeg_progress_mgr* progress)
+bool ReadHeader(jpeg_decompress_struct* cinfo, Errors* errors, ImageSource* source, jpeg_progress_mgr* progress)
 {
     if (setjmp(errors->jump))
         return false;
@@ -99,7 +166,7 @@ bool ReadHeader(jpeg_decompress_struct* cinfo, Errors* errors, std::FILE* file, 
     cinfo->mem->max_memory_to_use = kWorkMemory;
     progress->progress_monitor = OnProgress;
     cinfo->progress = progress;
-    jpeg_stdio_src(cinfo, file);
+    ReadFromSource(cinfo, source);
     jpeg_read_header(cinfo, TRUE);
     return true;
 }
@@ -164,13 +231,13 @@ struct Decompressor {
 
 } // namespace
 
-ImageError DecodeJpeg(std::FILE* file, ImageBuffer& image)
+ImageError DecodeJpeg(ImageSource& source, ImageBuffer& image)
 {
     image.Clear();
     unsigned char start[3];
-    if (std::fread(start, 1, sizeof start, file) != sizeof start || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
+    if (source.Read(start, sizeof start) != sizeof start || start[0] != 0xFF || start[1] != 0xD8 || start[2] != 0xFF)
         return ImageError::NotThisFormat;
-    if (std::fseek(file, 0, SEEK_SET) != 0)
+    if (!source.Seek(0))
         return ImageError::Corrupt;
 
     Decompressor decompressor;
@@ -182,7 +249,7 @@ ImageError DecodeJpeg(std::FILE* file, ImageBuffer& image)
     errors.manager.output_message = Silent;
     errors.failure = ImageError::Corrupt;
     jpeg_progress_mgr progress{};
-    if (!ReadHeader(cinfo, &errors, file, &progress))
+    if (!ReadHeader(cinfo, &errors, &source, &progress))
         return errors.failure;
 
     if (!ImageSizeAllowed(cinfo->image_width, cinfo->image_height))

@@ -1,11 +1,12 @@
 // PNG files through libpng: every colour type and bit depth, interlaced or not, brought to 24-bit BGR.
 #include "Decoders.h"
 
+#include "framework/Endian.h"
+
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -45,15 +46,15 @@ struct Target {
     bool keepAlpha; // write the alpha samples to the alpha plane
 };
 
-// The file and what the read function needs to know of the image; plain data.
+// The source and what the read function needs to know of the image; plain data.
 struct Source {
-    std::FILE* file;
+    ImageSource* bytes;
     png_uint_32 height; // 0 until the header is read
     bool interlaced;
     size_t tailLeft;
 };
 
-void ReadFromFile(png_structp png, png_bytep data, size_t length)
+void ReadFromSource(png_structp png, png_bytep data, size_t length)
 {
     auto* source = static_cast<Source*>(png_get_io_ptr(png));
     // After the last row libpng inflates the rest of the compressed data only to see it end; a
@@ -67,7 +68,7 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
             png_error(png, "data past the image");
         source->tailLeft -= length;
     }
-    if (std::fread(data, 1, length, source->file) != length)
+    if (source->bytes->Read(data, length) != length)
         png_error(png, "truncated");
 }
 
@@ -77,12 +78,6 @@ void JumpOnError(png_structp png, png_const_charp)
 }
 
 void IgnoreWarning(png_structp, png_const_charp) {}
-
-std::uint32_t BE32(const png_byte* at)
-{
-    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16
-         | static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
 
 // Composites a 16-bit sample over a 16-bit background, rounding to the nearest 16-bit value:
 //   out = (fg * a + bg * (65535 - a) + 32767) / 65535
@@ -182,23 +177,23 @@ struct ReadStruct {
 
 } // namespace
 
-ImageError DecodePng(std::FILE* file, ImageBuffer& image)
+ImageError DecodePng(ImageSource& bytes, ImageBuffer& image)
 {
     image.Clear();
     // Signature and IHDR are checked here so a declared size over the limit is refused as such,
     // before libpng allocates anything for it.
     png_byte start[24];
-    const size_t got = std::fread(start, 1, sizeof start, file);
+    const size_t got = bytes.Read(start, sizeof start);
     if (got < sizeof kSignature || std::memcmp(start, kSignature, sizeof kSignature) != 0)
         return ImageError::NotThisFormat;
     if (got < sizeof start || std::memcmp(start + 12, "IHDR", 4) != 0)
         return ImageError::Corrupt;
-    const std::uint32_t declaredWidth = BE32(start + 16), declaredHeight = BE32(start + 20);
+    const std::uint32_t declaredWidth = BE32At<16>(start), declaredHeight = BE32At<20>(start);
     if (declaredWidth == 0 || declaredHeight == 0)
         return ImageError::Corrupt;
     if (declaredWidth > kMaxWidth || !ImageSizeAllowed(declaredWidth, declaredHeight))
         return ImageError::TooLarge;
-    if (std::fseek(file, sizeof kSignature, SEEK_SET) != 0)
+    if (!bytes.Seek(sizeof kSignature))
         return ImageError::Corrupt;
 
     ReadStruct read;
@@ -208,8 +203,8 @@ ImageError DecodePng(std::FILE* file, ImageBuffer& image)
     read.info = png_create_info_struct(read.png);
     if (!read.info)
         return ImageError::Corrupt;
-    Source source{file, 0, false, kTailBytes};
-    png_set_read_fn(read.png, &source, ReadFromFile);
+    Source source{&bytes, 0, false, kTailBytes};
+    png_set_read_fn(read.png, &source, ReadFromSource);
     png_set_sig_bytes(read.png, sizeof kSignature);
     png_set_user_limits(read.png, kMaxWidth, static_cast<png_uint_32>(kMaxImagePixels));
     png_set_chunk_malloc_max(read.png, kMaxChunkBytes);

@@ -11,6 +11,17 @@
 namespace {
 using Args = std::vector<std::string>;
 
+// True when the options ask for nothing but a format: every other field as a default run has it.
+bool NothingButTheFormat(const PipelineOptions& options)
+{
+    const PipelineOptions plain;
+    return options.geometry.width == plain.geometry.width && options.geometry.height == plain.geometry.height
+        && options.byteOrder == plain.byteOrder && options.targetKind == plain.targetKind
+        && options.arrayName == plain.arrayName && options.dither == plain.dither && !options.background
+        && options.fromRaw == plain.fromRaw && options.previewPath == plain.previewPath
+        && options.previewScale == plain.previewScale;
+}
+
 TEST(CommandLine, OptionsSetWhatTheySay)
 {
     struct Row {
@@ -22,19 +33,19 @@ TEST(CommandLine, OptionsSetWhatTheySay)
          [](const CommandLine& line) {
              EXPECT_EQ(line.sources, Args{"in.png"});
              EXPECT_EQ(line.target, "out.bmp");
-             EXPECT_TRUE(line.options.IsBasicConversion());
+             EXPECT_TRUE(NothingButTheFormat(line.options));
              EXPECT_EQ(line.options.format, PixelFormat::Rgb565);
          }},
         {{"-f", "18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
         {{"-f18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
-        {{"--format=18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.IsBasicConversion()); }},
+        {{"--format=18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(NothingButTheFormat(l.options)); }},
         {{"--size", "160x128", "in.png", "out.bmp"},
          [](const CommandLine& l) {
              EXPECT_EQ(l.options.geometry.width, 160u);
              EXPECT_EQ(l.options.geometry.height, 128u);
-             EXPECT_FALSE(l.options.IsBasicConversion());
+             EXPECT_FALSE(NothingButTheFormat(l.options));
          }},
-        {{"--size=120x32", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.IsBasicConversion()); }},
+        {{"--size=120x32", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(NothingButTheFormat(l.options)); }},
         {{"--big-endian", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.byteOrder, ByteOrder::Big); }},
         {{"--c-array", "--c-name", "splash", "in.png", "out.c"},
          [](const CommandLine& l) {

@@ -307,7 +307,7 @@ TEST(Preview, PixelsAreTheShownColoursEnlarged)
     EXPECT_TRUE(PreviewSizeAllowed(Geometry{120, 32}, kMaxPreviewScale));
 }
 
-// The pipeline's own packing, used whenever an option is given, against the dialog's conversion.
+// The pipeline's packing, which every command-line run uses, against the dialog's conversion.
 TEST(PackSource, SameWordsAsTheDialogsConversion)
 {
     TempDir dir;
@@ -328,7 +328,9 @@ TEST(PackSource, SameWordsAsTheDialogsConversion)
             SCOPED_TRACE(std::string(source.name) + " " + FormatName(format));
             const std::string path = dir.File(source.name), target = dir.File("dialog.bmp");
             ASSERT_TRUE(source.write(path, source.image));
-            ASSERT_EQ(ConvertInMemory(path.c_str(), WriterFor(format, target.c_str())), Outcome::Success);
+            ASSERT_EQ(ConvertWithTemporaryFile(path.c_str(), dir.File(kTemporaryBitmapName).c_str(),
+                                               WriterFor(format, target.c_str())),
+                      Outcome::Success);
 
             PipelineOptions options;
             options.format = format;

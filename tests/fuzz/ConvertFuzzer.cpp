@@ -1,10 +1,11 @@
 // Fuzz target for the whole conversion: the input is the source file. It runs the command
-// line's way (temporary bitmap in memory) and the dialog's way (on disk, with a stale
-// temporary bitmap from an "earlier run" in place), which must agree in outcome and bytes.
+// line's way (its pipeline) and the dialog's way (the temporary bitmap on disk, with a stale
+// one from an "earlier run" in place), which must agree in outcome and bytes.
 // The input's last bit picks the pixel format.
 #include "Scratch.h"
 
 #include "convert/Conversion.h"
+#include "convert/Pipeline.h"
 #include "framework/File.h"
 
 #include "tests/support/Fixtures.h"
@@ -52,27 +53,29 @@ void CheckTarget(Outcome outcome, const std::string& target, PixelFormat format,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string source = fuzzing::ScratchPath("source");
-    static const std::string memoryTarget = fuzzing::ScratchPath("target-memory");
-    static const std::string diskTarget = fuzzing::ScratchPath("target-disk");
+    static const std::string commandLineTarget = fuzzing::ScratchPath("target-command-line");
+    static const std::string dialogTarget = fuzzing::ScratchPath("target-dialog");
     static const std::string temporary = fuzzing::ScratchPath(kTemporaryBitmapName);
     const PixelFormat format = size > 0 && (data[size - 1] & 1) ? PixelFormat::Rgb666 : PixelFormat::Rgb565;
 
     fuzzing::WriteScratch(source, data, size);
-    std::remove(memoryTarget.c_str());
-    std::remove(diskTarget.c_str());
+    std::remove(commandLineTarget.c_str());
+    std::remove(dialogTarget.c_str());
     fuzzing::WriteScratch(temporary, StaleBitmap().data(), StaleBitmap().size());
 
-    const Outcome inMemory = ConvertInMemory(source.c_str(), WriterFor(format, memoryTarget.c_str()));
-    const Outcome onDisk = ConvertWithTemporaryFile(source.c_str(), temporary.c_str(), WriterFor(format, diskTarget.c_str()));
-    if (inMemory != onDisk)
-        Fail("the in-memory and on-disk conversions disagree", onDisk);
+    PipelineOptions options;
+    options.format = format;
+    const Outcome commandLine = RunJob(source, commandLineTarget, options).outcome;
+    const Outcome dialog = ConvertWithTemporaryFile(source.c_str(), temporary.c_str(), WriterFor(format, dialogTarget.c_str()));
+    if (commandLine != dialog)
+        Fail("the command line's and the dialog's conversions disagree", dialog);
 
-    std::vector<std::uint8_t> fromMemory, fromDisk, after;
-    CheckTarget(inMemory, memoryTarget, format, fromMemory);
-    CheckTarget(onDisk, diskTarget, format, fromDisk);
-    if (fromMemory != fromDisk)
-        Fail("the in-memory and on-disk conversions wrote different targets", onDisk);
+    std::vector<std::uint8_t> fromCommandLine, fromDialog, after;
+    CheckTarget(commandLine, commandLineTarget, format, fromCommandLine);
+    CheckTarget(dialog, dialogTarget, format, fromDialog);
+    if (fromCommandLine != fromDialog)
+        Fail("the command line's and the dialog's conversions wrote different targets", dialog);
     if (!fuzzing::ReadScratch(source, after) || after != std::vector<std::uint8_t>(data, data + size))
-        Fail("the source was modified", onDisk);
+        Fail("the source was modified", dialog);
     return 0;
 }

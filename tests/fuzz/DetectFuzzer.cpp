@@ -1,16 +1,17 @@
-// Fuzz target for DetectSourceKind: any bytes, read through a memory file and a disk file,
-// which must classify them alike.
+// Fuzz target for DetectSourceKind: any bytes, read from memory as the kit's source and from a
+// disk file, which must classify them alike.
 #include "Scratch.h"
 
 #include "convert/SourceKind.h"
 #include "framework/File.h"
+#include "imaging/ImageSource.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    CMemFile memory(std::vector<std::uint8_t>(data, data + size));
+    MemorySource memory(data, size);
     const SourceKind inMemory = DetectSourceKind(memory);
 
     static const std::string path = fuzzing::ScratchPath("detect");

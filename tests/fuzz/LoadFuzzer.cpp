@@ -1,5 +1,6 @@
 // Fuzz target for CxImage::Load: the input's last byte picks the format asked for (0-4, as the
-// engine passes a SourceKind), the bytes before it are the file.
+// engine passes a SourceKind), the bytes before it are the file. Decoding the same bytes from
+// memory must give the same result.
 #include "Scratch.h"
 
 #include "imaging/Image.h"
@@ -27,6 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool loaded = image.Load(path.c_str(), type);
     if (loaded != image.IsValid())
         Fail("Load's result and IsValid disagree");
+    CxImage fromMemory;
+    MemorySource memory(data, size - 1);
+    if (fromMemory.Decode(memory, type) != loaded || fromMemory.GetLastError() != image.GetLastError()
+        || fromMemory.Pixels().Bits() != image.Pixels().Bits())
+        Fail("decoding from memory and from the file disagree");
     if (!loaded) {
         if (image.GetLastError() == ImageError::None)
             Fail("a failed Load gives no reason");

@@ -1,10 +1,11 @@
 // Data safety over the hostile corpus and the valid files, both ways the engine converts (the
-// command line's, with the temporary bitmap in memory, and the dialog's, on disk): the right
+// command line's pipeline, and the dialog's, with the temporary bitmap on disk): the right
 // outcome, a refused conversion leaves an existing target byte for byte, the source is never
 // modified, and a temporary bitmap left by an earlier run is never read.
 #include "HostileCorpus.h"
 
 #include "convert/Conversion.h"
+#include "convert/Pipeline.h"
 #include "tests/fuzz/ValidFiles.h"
 #include "tests/support/Fixtures.h"
 
@@ -48,6 +49,14 @@ struct Scene {
     }
 };
 
+// The command line's conversion without options, as pelmorin-cli SOURCE TARGET runs it.
+Outcome CommandLineWay(const Scene& scene, PixelFormat format)
+{
+    PipelineOptions options;
+    options.format = format;
+    return RunJob(scene.source, scene.target, options).outcome;
+}
+
 // What both ways must leave behind after `outcome`.
 void ExpectTargetAndSource(const Scene& scene, Outcome outcome, const Bytes& sourceBytes)
 {
@@ -58,19 +67,19 @@ void ExpectTargetAndSource(const Scene& scene, Outcome outcome, const Bytes& sou
         EXPECT_EQ(ReadBytes(scene.target), scene.oldTarget) << "a refused conversion touched the target";
 }
 
-TEST(HostileCorpus, EachFileGetsItsOutcomeInMemoryAndTheTargetAndSourceStayAsTheyWere)
+TEST(HostileCorpus, EachFileGetsItsOutcomeOnTheCommandLinesWayAndTheTargetAndSourceStayAsTheyWere)
 {
     ASSERT_GT(Corpus().size(), 1000u);
     for (const hostile::HostileFile& file : Corpus()) {
         SCOPED_TRACE(file.name);
         Scene scene(file.bytes);
-        const Outcome outcome = ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str()));
+        const Outcome outcome = CommandLineWay(scene, PixelFormat::Rgb565);
         if (file.expected)
             EXPECT_EQ(outcome, *file.expected);
         else
             EXPECT_TRUE(hostile::IsSourceOutcome(outcome)) << OutcomeMessage(outcome).GetString();
         ExpectTargetAndSource(scene, outcome, file.bytes);
-        EXPECT_EQ(ReadBytes(scene.temporary), scene.staleBitmap) << "the in-memory way touched the disk";
+        EXPECT_EQ(ReadBytes(scene.temporary), scene.staleBitmap) << "the command line's way touched the temporary bitmap";
     }
 }
 
@@ -83,9 +92,9 @@ TEST(HostileCorpus, TheDialogsWayGivesTheSameOutcomesAndNeverReadsAStaleTemporar
                                                          WriterFor(PixelFormat::Rgb666, disk.target.c_str()));
         // The command line's way decides where the corpus leaves the outcome open, and gives the bytes.
         if (!file.expected || *file.expected == Outcome::Success) {
-            Scene memory(file.bytes);
-            EXPECT_EQ(outcome, ConvertInMemory(memory.source.c_str(), WriterFor(PixelFormat::Rgb666, memory.target.c_str())));
-            EXPECT_EQ(ReadBytes(disk.target), ReadBytes(memory.target));
+            Scene commandLine(file.bytes);
+            EXPECT_EQ(outcome, CommandLineWay(commandLine, PixelFormat::Rgb666));
+            EXPECT_EQ(ReadBytes(disk.target), ReadBytes(commandLine.target));
         } else {
             EXPECT_EQ(outcome, *file.expected);
             EXPECT_EQ(ReadBytes(disk.target), disk.oldTarget) << "a refused conversion touched the target";
@@ -107,7 +116,7 @@ TEST(ValidFiles, ConvertWithoutTouchingTheSourceAndReplaceTheTarget)
     for (const corpus::ValidFile& file : corpus::ValidFiles()) {
         SCOPED_TRACE(file.name);
         Scene scene(file.bytes);
-        const Outcome outcome = ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str()));
+        const Outcome outcome = CommandLineWay(scene, PixelFormat::Rgb565);
         EXPECT_EQ(outcome, file.convertible ? Outcome::Success : Outcome::WrongDimensions);
         ExpectTargetAndSource(scene, outcome, file.bytes);
     }

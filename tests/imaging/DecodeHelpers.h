@@ -1,4 +1,4 @@
-// Runs one decoder on a file and returns what it made, as plain RGB and alpha for comparisons.
+// Runs one decoder on a file's bytes and returns what it made, as plain RGB and alpha for comparisons.
 #pragma once
 
 #include "imaging/Decoders.h"
@@ -25,7 +25,7 @@ inline std::ostream& operator<<(std::ostream& out, Rgb c)
 }
 } // namespace fixtures
 
-using Decoder = ImageError (*)(std::FILE*, ImageBuffer&);
+using Decoder = ImageError (*)(ImageSource&, ImageBuffer&);
 using Bytes = std::vector<std::uint8_t>;
 
 struct Decoded {
@@ -55,22 +55,21 @@ inline Decoded ToDecoded(ImageError error, const ImageBuffer& buffer)
     return result;
 }
 
+inline Decoded DecodeBytes(Decoder decode, const Bytes& bytes)
+{
+    MemorySource source(bytes.data(), bytes.size());
+    ImageBuffer buffer;
+    ImageError error = decode(source, buffer);
+    return ToDecoded(error, buffer);
+}
+
 inline Decoded DecodeFile(Decoder decode, const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return {};
-    ImageBuffer buffer;
-    ImageError error = decode(file, buffer);
     std::fclose(file);
-    return ToDecoded(error, buffer);
-}
-
-inline Decoded DecodeBytes(Decoder decode, const fixtures::TempDir& dir, const Bytes& bytes)
-{
-    const std::string path = dir.File("bytes.img");
-    fixtures::WriteBytes(path, bytes);
-    return DecodeFile(decode, path);
+    return DecodeBytes(decode, fixtures::ReadBytes(path));
 }
 
 inline Bytes Truncated(Bytes bytes, std::size_t length)

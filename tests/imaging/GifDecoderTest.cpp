@@ -213,7 +213,7 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodeGif, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodeGif, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         if (c.expected == ImageError::None)
             EXPECT_EQ(decoded.pixels.rgb, Expected(source).rgb);

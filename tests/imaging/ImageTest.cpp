@@ -41,7 +41,6 @@ TEST(BmpDecoder, TopDownAndBottomUpGiveTheSamePixels)
 
 TEST(BmpDecoder, OtherVariantsAndDamageAreRefused)
 {
-    TempDir dir;
     const Bytes good = EncodeBmp24(Gradient(10, 6));
     Bytes compressed = good;
     compressed[30] = 1; // BI_RLE8
@@ -64,7 +63,7 @@ TEST(BmpDecoder, OtherVariantsAndDamageAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodeBmp, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodeBmp, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         EXPECT_EQ(decoded.pixels.width, 0u);
     }

@@ -233,7 +233,7 @@ TEST(JpegDecoder, SizesOverTheLimitsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodeJpeg, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodeJpeg, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         EXPECT_EQ(decoded.pixels.width, 0u);
     }
@@ -291,7 +291,7 @@ TEST(JpegDecoder, DamagedFilesAreCorruptRatherThanPaddedWithGrey)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodeJpeg, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodeJpeg, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         if (c.expected == ImageError::None)
             EXPECT_EQ(decoded.pixels.width, image.width);

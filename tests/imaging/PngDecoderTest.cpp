@@ -263,10 +263,9 @@ TEST(PngDecoder, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding)
         {0, 5, ImageError::Corrupt},
         {120, 32, ImageError::Corrupt}, // a fine size, but the file has no image data
     };
-    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        Decoded decoded = DecodeBytes(DecodePng, dir, HeaderOnly(c.width, c.height));
+        Decoded decoded = DecodeBytes(DecodePng, HeaderOnly(c.width, c.height));
         EXPECT_EQ(decoded.error, c.expected);
         EXPECT_EQ(decoded.pixels.width, 0u);
     }
@@ -329,7 +328,7 @@ TEST(PngDecoder, DamagedFilesFailWithoutCrashing)
     const Expected expected = ExpectedFrom(source);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded decoded = DecodeBytes(DecodePng, dir, c.bytes);
+        Decoded decoded = DecodeBytes(DecodePng, c.bytes);
         EXPECT_EQ(decoded.error, c.expected);
         if (c.expected == ImageError::None)
             EXPECT_EQ(decoded.pixels.rgb, expected.pixels.rgb);

@@ -1,8 +1,11 @@
 // The conversion command end to end: every outcome and its message, the temporary bitmap's life,
-// and the exact target bytes for each kind of source.
+// and the exact target bytes for each kind of source; and the command line's load step.
 #include "convert/Conversion.h"
+#include "convert/Load.h"
+#include "convert/RawWords.h"
 #include "framework/File.h"
 #include "imaging/Image.h"
+#include "imaging/ImageSource.h"
 
 #include "tests/support/Fixtures.h"
 
@@ -111,9 +114,11 @@ TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
                 // Lossy: the target must still be exactly the packing of what the kit decoded.
                 CxImage decoded;
                 ASSERT_TRUE(decoded.Load(scene.source.c_str(), CXIMAGE_FORMAT_JPG));
-                Bytes block(decoded.Pixels().Bits());
+                const Bytes& block = decoded.Pixels().Bits();
+                std::vector<std::uint32_t> words(120 * 32);
+                PackPixels(format, block.data(), 120 * 32, words.data());
                 Bytes packed(120 * 32 * WordSize(format));
-                PackPixels(format, block.data(), 120 * 32, packed.data());
+                PutWords(format, ByteOrder::Little, words.data(), words.size(), packed.data());
                 EXPECT_EQ(target, packed);
             }
         }
@@ -179,6 +184,9 @@ TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
         Scene scene;
         WriteBytes(scene.target, oldTarget);
         c.prepare(scene);
+        // The command line's load refuses each case alike, before the dialog's conversion runs.
+        ImageBuffer pixels;
+        EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), c.expected);
         EXPECT_EQ(scene.Convert(), c.expected);
         EXPECT_EQ(scene.TemporaryExists(), c.temporaryLeft);
         EXPECT_EQ(ReadBytes(scene.target), oldTarget);
@@ -240,19 +248,51 @@ TEST(Convert, SourceAndTargetMayBeTheSameFile)
     EXPECT_EQ(ReadBytes(scene.source), ExpectedTarget(image, PixelFormat::Rgb565));
 }
 
-TEST(Convert, InMemoryGivesTheSameBytesAndLeavesNoTemporaryFile)
+// The pixels a load gives, packed as the target would hold them.
+Bytes PackedLoad(const ImageBuffer& pixels, PixelFormat format)
+{
+    const PackedImage image = PackImage(format, pixels);
+    return RawBytes(image, ByteOrder::Little);
+}
+
+TEST(LoadSource, GivesTheDecodedPixelsFromAFileOrMemoryAndTouchesNothing)
 {
     Scene scene;
     const RgbImage image = DistinctColours(120, 32);
     ASSERT_TRUE(WritePng(scene.source, image));
-    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
-        ASSERT_EQ(ConvertInMemory(scene.source.c_str(), WriterFor(format, scene.target.c_str())), Outcome::Success);
-        EXPECT_EQ(ReadBytes(scene.target), ExpectedTarget(image, format));
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(scene.dir.Path()), fs::directory_iterator()), 2);
+    ImageBuffer fromFile;
+    ASSERT_EQ(LoadSource(scene.source.c_str(), Geometry(), fromFile), Outcome::Success);
+    EXPECT_EQ(PackedLoad(fromFile, PixelFormat::Rgb666), ExpectedTarget(image, PixelFormat::Rgb666));
+    EXPECT_EQ(std::distance(fs::directory_iterator(scene.dir.Path()), fs::directory_iterator()), 1);
 
+    const Bytes bytes = ReadBytes(scene.source);
+    MemorySource memory(bytes.data(), bytes.size());
+    ImageBuffer fromMemory;
+    ASSERT_EQ(LoadSource(memory, Geometry(), fromMemory), Outcome::Success);
+    EXPECT_EQ(fromMemory.Bits(), fromFile.Bits());
+
+    // Another size is refused however the source is read, before anything else is made of it.
     ASSERT_TRUE(WritePng(scene.source, Gradient(32, 120)));
-    EXPECT_EQ(ConvertInMemory(scene.source.c_str(), WriterFor(PixelFormat::Rgb565, scene.target.c_str())),
-              Outcome::WrongDimensions);
+    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), fromFile), Outcome::WrongDimensions);
+    const Bytes portrait = ReadBytes(scene.source);
+    MemorySource portraitMemory(portrait.data(), portrait.size());
+    EXPECT_EQ(LoadSource(portraitMemory, Geometry(), fromMemory), Outcome::WrongDimensions);
+    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry{32, 120}, fromFile), Outcome::Success);
+}
+
+// Several runs may read one source at once; a holder that shares nothing still keeps it.
+TEST(LoadSource, SharesTheSourceWithOtherReadersOnly)
+{
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.source, Gradient(120, 32)));
+    ImageBuffer pixels;
+    {
+        CFile reader;
+        ASSERT_TRUE(reader.Open(scene.source.c_str(), CFile::modeRead | CFile::shareDenyNone));
+        EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), Outcome::Success);
+    }
+    CFile holder;
+    ASSERT_TRUE(holder.Open(scene.source.c_str(), CFile::modeRead));
+    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), Outcome::FileOpenError);
 }
 } // namespace

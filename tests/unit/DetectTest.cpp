@@ -1,6 +1,7 @@
 // Signature detection over a table of leading bytes, including the near misses that must stay Unknown.
 #include "convert/SourceKind.h"
 #include "framework/File.h"
+#include "imaging/ImageSource.h"
 
 #include "tests/support/Fixtures.h"
 
@@ -65,6 +66,10 @@ TEST_P(DetectSourceKindTest, ClassifiesByLeadingBytesOnly)
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
     EXPECT_EQ(DetectSourceKind(file), c.expected);
+
+    // The same bytes as a source the kit decodes from, in memory.
+    MemorySource memory(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(DetectSourceKind(memory), c.expected);
 }
 
 Bytes PngWithByteChanged(std::size_t index, std::uint8_t value)
@@ -124,11 +129,5 @@ TEST(DetectSourceKind, JpegWithoutJfifGoesOnToLaterRules)
     EXPECT_EQ(DetectSourceKind(file), Unknown);
     // Detection read past the JPEG test: the position is where the GIF rule left it.
     EXPECT_EQ(file.Seek(0, CFile::current), 6u);
-}
-
-TEST(DetectSourceKind, WorksOverAMemoryFile)
-{
-    CMemFile file(Concat({Text("GIF87a"), kPadding}));
-    EXPECT_EQ(DetectSourceKind(file), Gif);
 }
 } // namespace

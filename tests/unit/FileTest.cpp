@@ -2,6 +2,7 @@
 #include "framework/File.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/MemFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Pixel packing: the worked values, every channel value against the double-precision scaling,
 // and the fixed bits that keep black from ever being an all-zero word.
 #include "convert/PixelFormat.h"
+#include "convert/RawWords.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,14 @@ TEST(Pack, WorkedValuesAndTheirBytes)
         EXPECT_EQ(Pack18(v.red, v.green, v.blue), v.word18);
 
         const std::uint8_t bgr[3] = {v.blue, v.green, v.red};
+        std::uint32_t word16 = 0, word18 = 0;
+        PackPixels(PixelFormat::Rgb565, bgr, 1, &word16);
+        PackPixels(PixelFormat::Rgb666, bgr, 1, &word18);
+        EXPECT_EQ(word16, v.word16);
+        EXPECT_EQ(word18, v.word18);
         std::uint8_t out16[2], out18[4];
-        PackPixels(PixelFormat::Rgb565, bgr, 1, out16);
-        PackPixels(PixelFormat::Rgb666, bgr, 1, out18);
+        PutWords(PixelFormat::Rgb565, ByteOrder::Little, &word16, 1, out16);
+        PutWords(PixelFormat::Rgb666, ByteOrder::Little, &word18, 1, out18);
         EXPECT_EQ(out16[0], v.word16 & 0xFF);
         EXPECT_EQ(out16[1], v.word16 >> 8);
         EXPECT_EQ(std::vector<std::uint8_t>(out18, out18 + 4),
@@ -68,13 +74,20 @@ TEST(Pack, EveryChannelValueMatchesTheDoubleScaling)
     EXPECT_EQ(Scale6(254), 62u);
 }
 
-TEST(Pack, FixedBitsAlwaysSetAndHighBitsOf18AlwaysClear)
+TEST(Pack, PackPixelsAgreesAndFixedBitsAlwaysSetAndHighBitsOf18AlwaysClear)
 {
     for (int r = 0; r < 256; r += 5)
         for (int g = 0; g < 256; g += 3)
             for (int b = 0; b < 256; b += 7) {
                 std::uint16_t w16 = Pack16(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
                 std::uint32_t w18 = Pack18(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
+                // The packer every conversion runs gives the same words.
+                const std::uint8_t bgr[3] = {std::uint8_t(b), std::uint8_t(g), std::uint8_t(r)};
+                std::uint32_t packed16 = 0, packed18 = 0;
+                PackPixels(PixelFormat::Rgb565, bgr, 1, &packed16);
+                PackPixels(PixelFormat::Rgb666, bgr, 1, &packed18);
+                ASSERT_EQ(packed16, w16) << r << "," << g << "," << b;
+                ASSERT_EQ(packed18, w18) << r << "," << g << "," << b;
                 ASSERT_TRUE(w16 & 0x0020u) << r << "," << g << "," << b;
                 ASSERT_TRUE(w18 & 0x00000001u) << r << "," << g << "," << b;
                 ASSERT_EQ(w18 & 0xFFFC0000u, 0u) << r << "," << g << "," << b;

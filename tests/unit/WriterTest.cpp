@@ -1,8 +1,10 @@
-// The two writers over a bitmap's pixel block: sizes, word order, truncation, and uncreatable targets.
-#include "convert/PixelFormat.h"
+// The raw target writer in both formats over a bitmap's pixel block: sizes, word order,
+// truncation, and uncreatable targets.
+#include "convert/Conversion.h"
 #include "framework/File.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/MemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +46,12 @@ Bytes ExpectedTarget(PixelFormat format)
 struct WriterCase {
     const char* name;
     PixelFormat format;
-    bool (*write)(CFile&, const char*);
     std::size_t size;
 };
 
 const WriterCase kWriters[] = {
-    {"WriteTarget16", PixelFormat::Rgb565, WriteTarget16, 7680},
-    {"WriteTarget18", PixelFormat::Rgb666, WriteTarget18, 15360},
+    {"16 bits", PixelFormat::Rgb565, 7680},
+    {"18 bits", PixelFormat::Rgb666, 15360},
 };
 
 TEST(Writers, ReplaceAnyExistingTargetWithOneWordPerPixel)
@@ -62,19 +63,19 @@ TEST(Writers, ReplaceAnyExistingTargetWithOneWordPerPixel)
         WriteBytes(target, Bytes(50000, 0xEE)); // longer than any result: must be truncated
         CMemFile bitmap(TemporaryBitmap());
         bitmap.Seek(-static_cast<std::int64_t>(kPixels * 3), CFile::end);
-        ASSERT_TRUE(w.write(bitmap, target.c_str()));
+        ASSERT_TRUE(WriteRawTarget(w.format, bitmap, target.c_str()));
         Bytes written = ReadBytes(target);
         EXPECT_EQ(written.size(), w.size);
         EXPECT_EQ(written, ExpectedTarget(w.format));
     }
 }
 
-TEST(Writers, The18BitWriterPositionsThePixelSourceItself)
+TEST(Writers, The18BitTargetPositionsThePixelSourceItself)
 {
     TempDir dir;
     std::string target = dir.File("out.bmp");
     CMemFile bitmap(TemporaryBitmap()); // left at offset 0, inside the headers
-    ASSERT_TRUE(WriteTarget18(bitmap, target.c_str()));
+    ASSERT_TRUE(WriteRawTarget(PixelFormat::Rgb666, bitmap, target.c_str()));
     EXPECT_EQ(ReadBytes(target), ExpectedTarget(PixelFormat::Rgb666));
 }
 
@@ -92,7 +93,7 @@ TEST(Writers, AnUncreatableTargetIsRefusedWithoutReadingThePixels)
             SCOPED_TRACE(std::string(w.name) + " to '" + target + "'");
             CMemFile bitmap(TemporaryBitmap());
             bitmap.Seek(54, CFile::begin);
-            EXPECT_FALSE(w.write(bitmap, target.c_str()));
+            EXPECT_FALSE(WriteRawTarget(w.format, bitmap, target.c_str()));
             EXPECT_EQ(bitmap.Seek(0, CFile::current), 54u);
         }
     holder.Close(); // Windows refuses even a plain read while it is held

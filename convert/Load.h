@@ -1,0 +1,16 @@
+// The load step of every conversion but the dialog's: the source opened once, its format
+// detected, decoded and its size checked, before anything is made of its pixels.
+#pragma once
+
+#include "Conversion.h"
+
+class ImageBuffer;
+class ImageSource;
+
+// The source at `sourcePath`, opened once for reading and shared with other readers (several
+// runs may read one source at once): FileOpenError, UnknownFormat, DecodeFailed, or
+// WrongDimensions when it is not of `geometry`'s size. File-layer errors propagate as CFileException.
+Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels);
+
+// The same from a source already open, positioned at its start: a file or bytes in memory.
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels);
