@@ -24,12 +24,7 @@ const char kDepFileNotCreated[] = "Unable to create dependency file!";
 bool WriteDepFile(const std::string& path, const std::string& rules)
 {
     try {
-        CFile file;
-        if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
-            return false;
-        file.Write(rules.data(), static_cast<unsigned>(rules.size()));
-        file.Close();
-        return true;
+        return WriteNewFile(path, std::vector<std::uint8_t>(rules.begin(), rules.end()));
     } catch (const CFileException&) {
         return false;
     }

@@ -12,10 +12,9 @@
 
 #include <utility>
 
-namespace {
-// Creates or replaces a file with bytes; false when it cannot be created. A file of that very
-// length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
-// closed, and truncating it again, in the next run of a build, waits for that flush to end.
+// A file of that very length is overwritten in place: ext4 flushes a file rewritten after
+// truncation when it is closed, and truncating it again, in the next run of a build, waits for
+// that flush to end.
 bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     CFile file;
@@ -28,6 +27,7 @@ bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
     return true;
 }
 
+namespace {
 CArrayLayout LayoutOf(const std::string& target, const PipelineOptions& options)
 {
     CArrayLayout layout;

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class TargetKind { Raw, CArray };
 
@@ -49,6 +50,10 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
 // Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
 // per pixel of options.geometry. File-layer errors propagate.
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
+
+// Creates or replaces a file with bytes, as every file of a job is written (and the command
+// line's dependency files); false when it cannot be created. File-layer errors propagate.
+bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)
 // and to the preview when one is asked for. Nothing else touches the disk. File-layer errors
