@@ -14,8 +14,13 @@ struct ProcessResult {
 std::string CliPath();
 
 // Runs program with args (passed unchanged, spaces and quotes included) in workDir, with
-// standard input empty and standard output and error collected through files.
+// standard input empty and standard output and error collected through files. On Windows the
+// strings are UTF-8, so any name reaches the program as itself.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+
+// Starts program once for each list of args, all before waiting for any; the results in order.
+std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,
+                                       const std::string& workDir);
 
 // Whether RunWithTerminal can run here (POSIX pseudo-terminals).
 bool TerminalAvailable();
