@@ -47,5 +47,7 @@ awk -F, 'FNR == 1 { next }
   END {
     printf "\npelmorin-cli run over a bare static start-up: %.2f ms (16-bit), %.2f ms (18-bit)\n",
       (mean[3] - mean[2]) * 1000, (mean[4] - mean[2]) * 1000
+    printf "pelmorin-cli run against a bare static start-up: %.2f times (16-bit), %.2f times (18-bit)\n",
+      mean[3] / mean[2], mean[4] / mean[2]
     printf "batch of 1,000 sources in one process: %.0f files/s\n", 1000 / batch
   }' "$work/one.csv" "$work/batch.csv"

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         std::fputs(HelpText().c_str(), stdout);
         return kExitOk;
     case CommandLine::Action::Version:
-        std::puts("Pelmorin Version 1.0");
+        std::puts(PELMORIN_VERSION_LINE);
         return kExitOk;
     case CommandLine::Action::Convert:
         break;

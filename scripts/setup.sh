@@ -14,9 +14,12 @@ packages=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
-  imagemagick hyperfine time
+  imagemagick hyperfine time lintian
   emscripten chromium
 )
+
+# The deb-src entries set-up adds while it fetches Debian's sources, and removes afterwards.
+own_source_lists=(/etc/apt/sources.list.d/pelmorin-deb-src.sources /etc/apt/sources.list.d/pelmorin-deb-src.list)
 
 log() { printf 'setup: %s\n' "$*"; }
 die() { printf 'setup: error: %s\n' "$*" >&2; exit 1; }
@@ -48,7 +51,7 @@ source_lists() {
 has_deb_src() {
   local f
   while read -r f; do
-    [[ -f $f ]] || continue
+    [[ -f $f && $f != /etc/apt/sources.list.d/pelmorin-deb-src.* ]] || continue
     grep -Eq '^[[:space:]]*deb-src[[:space:]]|^Types:.*[[:space:]]deb-src([[:space:]]|$)' "$f" && return 0
   done < <(source_lists)
   return 1
@@ -84,14 +87,32 @@ add_deb_src_twin() {
     if [[ $f == *.sources ]]; then deb822+=$twin$'\n\n'; else one_line+=$twin$'\n'; fi
   done < <(source_lists)
   [[ -n $deb822$one_line ]] || die "found no Debian entry in the apt source lists to make a deb-src twin of"
+  # Removed again however set-up ends, so the machine's sources stay as they were.
+  trap remove_deb_src_twin EXIT
   if [[ -n $deb822 ]]; then
-    log "adding deb-src entries: /etc/apt/sources.list.d/pelmorin-deb-src.sources"
-    printf '%s' "$deb822" | as_root tee /etc/apt/sources.list.d/pelmorin-deb-src.sources >/dev/null
+    log "adding deb-src entries for now: ${own_source_lists[0]}"
+    printf '%s' "$deb822" | as_root tee "${own_source_lists[0]}" >/dev/null
   fi
   if [[ -n $one_line ]]; then
-    log "adding deb-src entries: /etc/apt/sources.list.d/pelmorin-deb-src.list"
-    printf '%s' "$one_line" | as_root tee /etc/apt/sources.list.d/pelmorin-deb-src.list >/dev/null
+    log "adding deb-src entries for now: ${own_source_lists[1]}"
+    printf '%s' "$one_line" | as_root tee "${own_source_lists[1]}" >/dev/null
   fi
+}
+
+# Removes the deb-src entries (also ones an earlier set-up left behind) and updates apt once
+# more, so their source indexes go too.
+remove_deb_src_twin() {
+  local f removed=0
+  for f in "${own_source_lists[@]}"; do
+    if [[ -e $f ]]; then
+      as_root rm -f "$f"
+      removed=1
+    fi
+  done
+  ((removed)) || return 0
+  log "removed the deb-src entries again"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null ||
+    log "apt-get update failed (harmless: only stale source indexes remain)"
 }
 
 has_source_index() { apt-cache showsrc giflib 2>/dev/null | grep -q '^Version:'; }
@@ -127,6 +148,8 @@ main() {
 
   "$root/scripts/build-windows-deps.sh"
   "$root/scripts/build-web-deps.sh"
+  remove_deb_src_twin
+  trap - EXIT
 
   # shellcheck source=wine-env.sh
   source "$root/scripts/wine-env.sh"

@@ -67,22 +67,19 @@ run_ctest() {
 
 # Every Windows program must run with no DLL beside it: only the system's own DLLs may be imported.
 check_windows_imports() {
-  local exe dll bad=()
-  local system='^(kernel32|user32|gdi32|comdlg32|comctl32|shell32|shlwapi|advapi32|ole32|oleaut32|uxtheme|version|msvcrt|ucrtbase|ws2_32|winmm|imm32|rpcrt4|bcrypt|crypt32|secur32|psapi|dbghelp|ntdll|api-ms-win-.*)\.dll$'
+  local out exes=()
   banner "windows: imported DLLs"
   shopt -s nullglob
-  for exe in build/windows/bin/*.exe; do
-    while read -r dll; do
-      [[ ${dll,,} =~ $system ]] || bad+=("$(basename "$exe") needs $dll")
-    done < <(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}')
-  done
+  exes=(build/windows/bin/*.exe)
   shopt -u nullglob
-  if ((${#bad[@]})); then
-    printf '%s\n' "${bad[@]}"
-    record FAIL "windows: only system DLLs imported" "${bad[@]}"
-  else
+  if out=$(scripts/check-windows-imports.sh "${exes[@]}"); then
     echo "only system DLLs"
     record PASS "windows: only system DLLs imported"
+  else
+    printf '%s\n' "$out"
+    local bad=()
+    mapfile -t bad <<<"$out"
+    record FAIL "windows: only system DLLs imported" "${bad[@]}"
   fi
 }
 

@@ -1,0 +1,51 @@
+# What a Linux install holds besides the tool and its manual page (documentation, licence,
+# changelog), and the .deb that CPack makes of it (scripts/package.sh).
+if(WIN32 OR EMSCRIPTEN)
+  return()
+endif()
+
+set(PELMORIN_PACKAGE_CONTACT "The Pelmorin authors <pelmorin@example.org>" CACHE STRING
+  "Maintainer of the .deb, as Debian writes it: NAME <ADDRESS>")
+set(packaging ${CMAKE_CURRENT_LIST_DIR}/packaging)
+set(generated ${CMAKE_BINARY_DIR}/packaging)
+
+# Debian's copyright file: our licence, then the libraries built into the static executable.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+file(READ ${packaging}/third-party-notices.txt notices)
+file(CONFIGURE OUTPUT ${generated}/copyright CONTENT
+  "Pelmorin ${PROJECT_VERSION}\n\n${license}\n\n${notices}" @ONLY)
+
+# The changelog names this version; its date honours SOURCE_DATE_EPOCH for reproducible packages.
+string(TIMESTAMP PELMORIN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${packaging}/changelog.in ${generated}/changelog @ONLY)
+add_custom_command(OUTPUT ${generated}/changelog.gz
+  COMMAND gzip -9nkf ${generated}/changelog
+  DEPENDS ${generated}/changelog VERBATIM)
+add_custom_target(pelmorin_changelog ALL DEPENDS ${generated}/changelog.gz)
+
+set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmorin)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${generated}/copyright ${generated}/changelog.gz
+  DESTINATION ${docdir})
+install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME pelmorin)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pelmorin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PELMORIN_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts small images into raw pixel files for colour displays")
+# One string (CMake would join several with semicolons); lines within 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "pelmorin-cli turns a 120 x 32 image (24-bit BMP, GIF, JFIF JPEG or PNG)
+into the raw pixel file of a small colour display: 16-bit 5-6-5 words or
+18-bit 6-6-6 values in 32-bit words, the bottom image row first. For build
+pipelines it also converts whole folders, writes C arrays and previews, and
+takes other sizes and byte orders.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends from what the executable really links: nothing when it is static.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
