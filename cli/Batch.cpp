@@ -1,5 +1,6 @@
 // Single and batch runs of the pipeline, with their messages and the terminal's progress line.
 #include "Batch.h"
+#include "DepFile.h"
 #include "Terminal.h"
 
 #include "convert/TargetName.h"
@@ -16,6 +17,18 @@
 
 namespace {
 const char kTargetNameTaken[] = "Target name already used by an earlier source.";
+const char kDepFileNotCreated[] = "Unable to create dependency file!";
+
+// Written only after every conversion succeeded, as compilers do: a failed run leaves the
+// build tool nothing that could make it skip the step next time.
+bool WriteDepFile(const std::string& path, const std::string& rules)
+{
+    try {
+        return WriteNewFile(path, std::vector<std::uint8_t>(rules.begin(), rules.end()));
+    } catch (const CFileException&) {
+        return false;
+    }
+}
 
 // Steps over one UTF-8 character at `at` and returns the columns it takes on a terminal: two for
 // the wide East Asian ranges, one otherwise; a byte that starts no valid character is one column.
@@ -177,6 +190,14 @@ int RunSingle(const CommandLine& line, std::FILE* errors)
     } else {
         message = RunOne(line.sources.front(), line.target, line.options);
     }
+    if (message.empty() && !line.depfile.empty()) {
+        std::vector<std::string> written;
+        for (const std::string* path : {&line.target, &line.options.headerPath, &line.options.previewPath})
+            if (!path->empty())
+                written.push_back(*path);
+        if (!WriteDepFile(line.depfile, DepFileRule(written, {line.sources.front()})))
+            message = kDepFileNotCreated;
+    }
     if (message.empty())
         return kExitOk;
     std::fprintf(errors, "%s\n", message.c_str());
@@ -194,10 +215,12 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     std::set<std::string> targetsTaken;
     ProgressLine progress(errors, line.sources.size());
     bool refused = false;
+    std::string rules;
     for (std::size_t i = 0; i < line.sources.size(); ++i) {
         const std::string& source = line.sources[i];
         progress.Show(i, source);
         const std::string target = JoinPath(line.outDir, WithExtension(FileNameOf(source), extension));
+        rules += DepFileRule({target}, {source});
         // The first source to name a target keeps it: a later one would silently overwrite it.
         const std::string message = targetsTaken.insert(TargetKey(target)).second
                                       ? RunOne(source, target, line.options)
@@ -207,6 +230,11 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
             std::fprintf(errors, "%s: %s\n", source.c_str(), message.c_str());
             refused = true;
         }
+    }
+    progress.Clear();
+    if (!refused && !line.depfile.empty() && !WriteDepFile(line.depfile, rules)) {
+        std::fprintf(errors, "%s\n", kDepFileNotCreated);
+        refused = true;
     }
     return refused ? kExitRefused : kExitOk;
 }

@@ -1,10 +1,14 @@
 // Option table, help text and parsing of pelmorin-cli's arguments.
 #include "CommandLine.h"
 
+#include "DepFile.h"
+
 #include "convert/CArray.h"
+#include "convert/TargetName.h"
 
 #include "imaging/ImageBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 const char kUsage[] =
@@ -187,6 +191,56 @@ const Option kOptions[] = {
          line.options.arrayName = value;
          return true;
      }},
+    {nullptr, "--c-header", "FILE.h",
+     "With --c-array, also write this header: include guard, the NAME_WIDTH, NAME_HEIGHT\n"
+     "and NAME_FORMAT macros and the array's extern declaration. The source includes it by\n"
+     "its file name, so keep it beside the source or on the include path.",
+     "pelmorin-cli --c-array --c-header logo.h logo.png logo.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (!IsHeaderName(FileNameOf(value))) {
+             problem = "'" + value + "' cannot be named in an #include line: give a file name of printable ASCII without quotes or backslashes";
+             return false;
+         }
+         line.options.headerPath = value;
+         return true;
+     }},
+    {nullptr, "--c-section", "NAME",
+     "With --c-array, put the array into this linker section (letters, digits, '_', '.'\n"
+     "and '$'), as firmware does for data in external flash.",
+     "pelmorin-cli --c-array --c-section .extflash.images logo.png logo.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (!IsSectionName(value)) {
+             problem = "'" + value + "' cannot name a section: use letters, digits, '_', '.' and '$'";
+             return false;
+         }
+         line.options.section = value;
+         return true;
+     }},
+    {nullptr, "--c-align", "N",
+     "With --c-array, align the array to N bytes (a power of two up to 4096), as DMA needs.",
+     "pelmorin-cli --c-array --c-align 32 logo.png logo.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         std::uint64_t alignment = 0;
+         if (!ParseNumber(value, kMaxArrayAlignment, alignment) || !IsArrayAlignment(alignment)) {
+             problem = "alignment must be a power of two from 1 to " + std::to_string(kMaxArrayAlignment) + ", not '" + value + "'";
+             return false;
+         }
+         line.options.alignment = static_cast<unsigned>(alignment);
+         return true;
+     }},
+    {nullptr, "--depfile", "FILE",
+     "After a successful run, write a Makefile-style dependency file (as compilers' -MD -MF\n"
+     "do) naming the files written and the sources they were made from, so that Make and\n"
+     "Ninja run the conversion again when a source changes.",
+     "pelmorin-cli --c-array --c-header logo.h --depfile logo.d logo.png logo.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value.empty()) {
+             problem = "--depfile needs a file name";
+             return false;
+         }
+         line.depfile = value;
+         return true;
+     }},
     {nullptr, "--dither", nullptr,
      "Spread each pixel's rounding error over its neighbours (Floyd-Steinberg) toward the\n"
      "colours the format shows, so gradients do not band. Colours the format shows exactly\n"
@@ -317,12 +371,38 @@ const Option* FindOption(const std::string& name)
     return nullptr;
 }
 
+// Files written by one run must differ, and a dependency file must be able to name them all.
+std::string CheckFilesWritten(const CommandLine& line)
+{
+    const std::string& header = line.options.headerPath;
+    const std::string& preview = line.options.previewPath;
+    if (!header.empty() && (header == line.target || header == preview))
+        return "--c-header " + header + " would overwrite another file this run writes";
+    if (line.depfile.empty())
+        return std::string();
+    if (line.depfile == line.target || line.depfile == header || line.depfile == preview
+        || std::find(line.sources.begin(), line.sources.end(), line.depfile) != line.sources.end())
+        return "--depfile " + line.depfile + " would overwrite another file this run reads or writes";
+    std::vector<std::string> named = line.sources;
+    named.insert(named.end(), {line.target, header, preview, line.outDir});
+    for (const std::string& path : named)
+        if (!path.empty() && !DepFilePathAllowed(path))
+            return "a dependency file cannot name a path with a line break in it";
+    return std::string();
+}
+
 // Combinations that cannot mean anything, and the paths each way of running takes.
 bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::string& problem)
 {
     const PipelineOptions& options = line.options;
     if (!options.arrayName.empty() && options.targetKind != TargetKind::CArray)
         problem = "--c-name needs --c-array";
+    else if (!options.headerPath.empty() && options.targetKind != TargetKind::CArray)
+        problem = "--c-header needs --c-array";
+    else if (!options.section.empty() && options.targetKind != TargetKind::CArray)
+        problem = "--c-section needs --c-array";
+    else if (options.alignment != 0 && options.targetKind != TargetKind::CArray)
+        problem = "--c-align needs --c-array";
     else if (!line.extension.empty() && line.outDir.empty())
         problem = "--ext names the targets of --out-dir: give TARGET its full name instead";
     else if (line.previewScaleGiven && options.previewPath.empty())
@@ -353,6 +433,8 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
             problem = "--preview takes one source, not --out-dir";
         else if (!options.arrayName.empty())
             problem = "--c-name names one array, not a batch: with --out-dir names come from the sources";
+        else if (!options.headerPath.empty())
+            problem = "--c-header names one header, not a batch";
         else if (options.fromRaw)
             problem = "--from-raw reads one raw file, not --out-dir";
         else if (paths.empty())
@@ -368,6 +450,8 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
     } else {
         problem = "too many arguments (use --out-dir DIR for several sources)";
     }
+    if (problem.empty())
+        problem = CheckFilesWritten(line);
     return problem.empty();
 }
 } // namespace

@@ -21,6 +21,8 @@ struct CommandLine {
     // TARGET was on the command line, even if as an empty string, which no file can have.
     bool targetGiven = false;
     bool previewScaleGiven = false;
+    // Where to write what the targets were made from, for Make and Ninja; empty: nowhere.
+    std::string depfile;
 };
 
 // The short usage text shown with a usage error.

@@ -13,10 +13,9 @@
 
 #include <utility>
 
-namespace {
-// Creates or replaces a file with bytes; false when it cannot be created. A file of that very
-// length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
-// closed, and truncating it again, in the next run of a build, waits for that flush to end.
+// A file of that very length is overwritten in place: ext4 flushes a file rewritten after
+// truncation when it is closed, and truncating it again, in the next run of a build, waits for
+// that flush to end.
 bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     CFile file;
@@ -29,14 +28,41 @@ bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
     return true;
 }
 
+namespace {
+// The source as the C text names it.
+std::string SourceName(const std::string& source, const PipelineOptions& options)
+{
+    return options.testCard ? "the test card" : FileNameOf(source);
+}
+
+CArrayLayout LayoutOf(const std::string& target, const PipelineOptions& options)
+{
+    CArrayLayout layout;
+    layout.name = options.arrayName.empty() ? ArrayNameFrom(StemOf(target)) : options.arrayName;
+    if (!options.headerPath.empty())
+        layout.headerName = FileNameOf(options.headerPath);
+    layout.section = options.section;
+    layout.alignment = options.alignment;
+    return layout;
+}
+
 std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::string& source, const std::string& target,
                                       const PipelineOptions& options)
 {
     if (options.targetKind == TargetKind::Raw)
         return RawBytes(image, options.byteOrder);
-    const std::string name = options.arrayName.empty() ? ArrayNameFrom(StemOf(target)) : options.arrayName;
-    const std::string text = CArraySource(image, options.byteOrder, name, options.testCard ? "the test card" : FileNameOf(source));
+    const std::string text = CArraySource(image, options.byteOrder, LayoutOf(target, options), SourceName(source, options));
     return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// The header is written first, so that a source which includes it never stands without it.
+bool WriteHeader(const PackedImage& image, const std::string& source, const std::string& target,
+                 const PipelineOptions& options)
+{
+    if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
+        return true;
+    const std::string text = CArrayHeader(image, options.byteOrder, LayoutOf(target, options), SourceName(source, options));
+    return WriteNewFile(options.headerPath, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 } // namespace
 
@@ -96,7 +122,8 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
                                             : PackSource(source.c_str(), options, image);
     if (outcome != Outcome::Success)
         return {outcome};
-    if (!target.empty() && !WriteNewFile(target, TargetBytes(image, source, target, options)))
+    if (!target.empty()
+        && (!WriteHeader(image, source, target, options) || !WriteNewFile(target, TargetBytes(image, source, target, options))))
         return {Outcome::TargetNotCreated};
     if (!options.previewPath.empty()) {
         std::vector<std::uint8_t> png;

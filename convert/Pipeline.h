@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class TargetKind { Raw, CArray };
 
@@ -20,6 +21,9 @@ struct PipelineOptions {
     ByteOrder byteOrder = ByteOrder::Little;
     TargetKind targetKind = TargetKind::Raw;
     std::string arrayName; // of a C array; empty: made from the target's file name
+    std::string headerPath; // C array: also this header, which the source includes; empty: none
+    std::string section;    // C array: its linker section (IsSectionName); empty: the compiler's choice
+    unsigned alignment = 0; // C array: its alignment in bytes (IsArrayAlignment); 0: the type's own
     bool dither = false;
     std::optional<Colour> background; // transparent pixels are blended over it
     bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder
@@ -50,6 +54,10 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
 // Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
 // per pixel of options.geometry turned as options.panel asks. File-layer errors propagate.
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
+
+// Creates or replaces a file with bytes, as every file of a job is written (and the command
+// line's dependency files); false when it cannot be created. File-layer errors propagate.
+bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)
 // and to the preview when one is asked for. Nothing else touches the disk. File-layer errors

@@ -365,6 +365,123 @@ TEST(CArray, CompilesWithoutWarningsAndHoldsTheWords)
 #endif
 }
 
+// As firmware builds use it: a header, a linker section and an alignment. The source, and a
+// program that sees only the header (included twice, for the guard), compile without warnings;
+// the array lies in its section at its alignment and holds the raw file's words.
+TEST(CArray, HeaderSectionAndAlignmentCompileAndHoldTheWords)
+{
+#ifndef PELMORIN_TEST_C_COMPILER
+    GTEST_SKIP() << "no C compiler in this test run";
+#else
+    struct Row {
+        Args format;
+        Args placement;
+        unsigned alignment;
+        bool inSection;
+    };
+    const Row rows[] = {
+        {{}, {}, 1, false},
+        {{}, {"--c-section", "pelmorin_images", "--c-align", "256"}, 256, true},
+        {{"-f", "18", "--big-endian"}, {"--c-align", "64"}, 64, false},
+        {{"-f", "18"}, {"--c-section", "pelmorin_images"}, 1, true},
+    };
+    const std::string program =
+        "#include <stdint.h>\n"
+        "#include <stdio.h>\n"
+        "#include \"logo.h\"\n"
+        "#include \"logo.h\"\n"
+        "#ifdef IN_SECTION\n"
+        "extern const char __start_pelmorin_images[], __stop_pelmorin_images[];\n"
+        "#endif\n"
+        "int main(void)\n{\n"
+        "    unsigned long i;\n"
+        "    printf(\"%d %d %d %lu\\n\", LOGO_WIDTH, LOGO_HEIGHT, LOGO_FORMAT, (unsigned long)((uintptr_t)logo % ALIGN));\n"
+        "#ifdef IN_SECTION\n"
+        "    printf(\"%d\\n\", (const char *)logo >= __start_pelmorin_images\n"
+        "                      && (const char *)(logo + sizeof logo / sizeof logo[0]) <= __stop_pelmorin_images);\n"
+        "#endif\n"
+        "    for (i = 0; i < sizeof logo / sizeof logo[0]; ++i)\n"
+        "        printf(\"%lu\\n\", (unsigned long)logo[i]);\n"
+        "    return 0;\n}\n";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.format) + testing::PrintToString(row.placement));
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
+        Args raw = row.format, array = row.format;
+        raw.insert(raw.end(), {"in.png", "logo.bmp"});
+        array.insert(array.end(), row.placement.begin(), row.placement.end());
+        array.insert(array.end(), {"--c-array", "--c-header", "logo.h", "in.png", "logo.c"});
+        ExpectSilentSuccess(scene.Run(raw));
+        ExpectSilentSuccess(scene.Run(array));
+        ASSERT_TRUE(WriteBytes(scene.Path("main.c"), Bytes(program.begin(), program.end())));
+
+        const Args strict = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
+        Args object = strict;
+        object.insert(object.end(), {"-c", "logo.c", "-o", "logo.o"});
+        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, object, scene.dir.Path().string());
+        ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+        EXPECT_EQ(compiled.err, "");
+        Args link = strict;
+        link.insert(link.end(), {"-DALIGN=" + std::to_string(row.alignment), "main.c", "logo.o", "-o", "print-logo"});
+        if (row.inSection)
+            link.push_back("-DIN_SECTION");
+        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, link, scene.dir.Path().string());
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        EXPECT_EQ(built.err, "");
+        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.dir.Path().string());
+        ASSERT_EQ(printed.exitCode, 0);
+
+        const PixelFormat format = row.format.empty() ? PixelFormat::Rgb565 : PixelFormat::Rgb666;
+        std::string expected = "120 32 " + FormatArg(format) + " 0\n" + (row.inSection ? "1\n" : "");
+        for (std::uint32_t word : WordsOf(scene.Read("logo.bmp"), format, ByteOrder::Little))
+            expected += std::to_string(word) + "\n";
+        EXPECT_EQ(printed.out, expected);
+    }
+#endif
+}
+
+TEST(DepFile, NamesTheFilesWrittenAndTheirSources)
+{
+    Scene scene;
+    fs::create_directories(scene.Path("my pics"));
+    ASSERT_TRUE(WritePng(scene.Path("my pics/#1 $logo.png"), Gradient(120, 32)));
+    ASSERT_TRUE(WritePng(scene.Path("icon.png"), Gradient(120, 32)));
+
+    ExpectSilentSuccess(scene.Run({"--c-array", "--c-header", "logo.h", "--preview", "look.png", "--depfile", "logo.d",
+                                   "my pics/#1 $logo.png", "logo.c"}));
+    EXPECT_EQ(ReadText(scene.Path("logo.d")), "logo.c logo.h look.png: my\\ pics/\\#1\\ $$logo.png\n");
+
+    ExpectSilentSuccess(scene.Run({"--depfile", "icon.d", "--preview", "icon-look.png", "icon.png"}));
+    EXPECT_EQ(ReadText(scene.Path("icon.d")), "icon-look.png: icon.png\n");
+
+    // A trailing separator: the targets are named with it on every system.
+    ExpectSilentSuccess(scene.Run({"--out-dir", "out/", "--ext", "raw", "--depfile", "out.d", "icon.png", "my pics/#1 $logo.png"}));
+    EXPECT_EQ(ReadText(scene.Path("out.d")), "out/icon.raw: icon.png\nout/\\#1\\ $$logo.raw: my\\ pics/\\#1\\ $$logo.png\n");
+}
+
+// As compilers do: a failed run writes no dependency file and leaves an earlier one as it was,
+// and one that cannot be written makes the run fail.
+TEST(DepFile, OnlyAfterSuccess)
+{
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
+    ASSERT_TRUE(WritePng(scene.Path("small.png"), Gradient(12, 3)));
+    const std::string earlier = "logo.c: old.png\n";
+    ASSERT_TRUE(WriteBytes(scene.Path("logo.d"), Bytes(earlier.begin(), earlier.end())));
+
+    ProcessResult refused = scene.Run({"--c-array", "--depfile", "logo.d", "small.png", "logo.c"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(ReadText(scene.Path("logo.d")), earlier);
+
+    refused = scene.Run({"--out-dir", "out", "--depfile", "out.d", "good.png", "small.png"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(fs::exists(scene.Path("out.d")));
+
+    const ProcessResult unwritable = scene.Run({"--depfile", "no-such-folder/logo.d", "good.png", "logo.bmp"});
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_EQ(unwritable.err, "Unable to create dependency file!\n");
+}
+
 // The preview's pixels against the raw file's words, each enlarged scale x scale.
 void ExpectPreviewOf(const Bytes& raw, PixelFormat format, ByteOrder order, const RgbImage& preview,
                      std::uint32_t width, std::uint32_t height, unsigned scale)

@@ -52,6 +52,15 @@ TEST(CommandLine, OptionsSetWhatTheySay)
              EXPECT_EQ(l.options.targetKind, TargetKind::CArray);
              EXPECT_EQ(l.options.arrayName, "splash");
          }},
+        {{"--c-array", "--c-header", "inc/logo v2.h", "--c-section", ".ext_flash.img$1", "--c-align=4096", "in.png", "out.c"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.headerPath, "inc/logo v2.h");
+             EXPECT_EQ(l.options.section, ".ext_flash.img$1");
+             EXPECT_EQ(l.options.alignment, 4096u);
+         }},
+        {{"--c-array", "--c-align", "1", "in.png", "out.c"}, [](const CommandLine& l) { EXPECT_EQ(l.options.alignment, 1u); }},
+        {{"--depfile", "deps/out.d", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.depfile, "deps/out.d"); }},
+        {{"--depfile", "all.d", "--out-dir", "out", "a.png", "b.png"}, [](const CommandLine& l) { EXPECT_EQ(l.depfile, "all.d"); }},
         {{"--dither", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(l.options.dither); }},
         {{"--background", "#ff8000", "in.png", "out.bmp"},
          [](const CommandLine& l) {
@@ -174,6 +183,31 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
         {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},
         {{"--out-dir", "out", "--from-raw", "a"}, "--from-raw reads one raw file"},
+        // Names pasted into the C text: anything that could change its meaning is refused.
+        {{"--c-header", "a.h", "a", "b"}, "--c-header needs --c-array"},
+        {{"--c-section", ".x", "a", "b"}, "--c-section needs --c-array"},
+        {{"--c-align", "4", "a", "b"}, "--c-align needs --c-array"},
+        {{"--c-array", "--c-header", "", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "a\".h", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "a\nb.h", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "it's.h", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "caf\xc3\xa9.h", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "inc/", "a", "b.c"}, "cannot be named in an #include line"},
+        {{"--c-array", "--c-header", "b.c", "a", "b.c"}, "would overwrite another file"},
+        {{"--c-array", "--out-dir", "out", "--c-header", "a.h", "a"}, "--c-header names one header"},
+        {{"--c-array", "--c-section", "", "a", "b"}, "cannot name a section"},
+        {{"--c-array", "--c-section", ".data\")))\nint x;//", "a", "b"}, "cannot name a section"},
+        {{"--c-array", "--c-section", ".a b", "a", "b"}, "cannot name a section"},
+        {{"--c-array", "--c-section", ".a,b", "a", "b"}, "cannot name a section"},
+        {{"--c-array", "--c-align", "0", "a", "b"}, "alignment must be a power of two from 1 to 4096"},
+        {{"--c-array", "--c-align", "24", "a", "b"}, "alignment must be a power of two"},
+        {{"--c-array", "--c-align", "8192", "a", "b"}, "alignment must be a power of two"},
+        {{"--c-array", "--c-align", "0x10", "a", "b"}, "alignment must be a power of two"},
+        {{"--depfile", "", "a", "b"}, "--depfile needs a file name"},
+        {{"--depfile", "b", "a", "b"}, "would overwrite another file"},
+        {{"--depfile", "a", "a", "b"}, "would overwrite another file"},
+        {{"--depfile", "d", "a", "b\nc"}, "a dependency file cannot name a path with a line break"},
+        {{"--depfile", "d", "--out-dir", "out", "ok.png", "a\rb.png"}, "a dependency file cannot name a path with a line break"},
         // panel fit
         {{"--rotate", "45", "a", "b"}, "rotate must be 90, 180 or 270"},
         {{"--rotate", "-90", "a", "b"}, "rotate must be 90, 180 or 270"},
