@@ -15,8 +15,6 @@
 
 
 namespace {
-const char kTargetNameTaken[] = "Target name already used by an earlier source.";
-
 // Steps over one UTF-8 character at `at` and returns the columns it takes on a terminal: two for
 // the wide East Asian ranges, one otherwise; a byte that starts no valid character is one column.
 std::size_t NextCharacter(const std::string& text, std::size_t& at)
@@ -200,7 +198,7 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
         // The first source to name a target keeps it: a later one would silently overwrite it.
         const std::string message = targetsTaken.insert(TargetKey(target)).second
                                       ? RunOne(source, target, line.options)
-                                      : std::string(kTargetNameTaken);
+                                      : OutcomeMessage(Outcome::TargetNameTaken).str();
         if (!message.empty()) {
             progress.Clear();
             std::fprintf(errors, "%s: %s\n", source.c_str(), message.c_str());

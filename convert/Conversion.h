@@ -23,7 +23,15 @@ enum class Outcome {
     TemporaryFileFailed,
     WrongDimensions,
     TargetNotCreated,
+    // The command line's own: a preview, a batch's name clash, standard input over its limit.
+    PreviewNotCreated,
+    TargetNameTaken,
+    InputTooLarge,
 };
+
+// Standard input is read whole before it is decoded: this bound, with the largest decode's own
+// memory, keeps a run within about 100 MB.
+constexpr std::size_t kMaxStandardInputBytes = 16u * 1024u * 1024u;
 
 // The size a source must have, and the pixel block of its temporary bitmap.
 struct Geometry {

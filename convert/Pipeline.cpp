@@ -9,8 +9,14 @@
 
 #include "framework/File.h"
 #include "imaging/ImageBuffer.h"
+#include "imaging/ImageSource.h"
 
 #include <utility>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 // Creates or replaces a file with bytes; false when it cannot be created. A file of that very
@@ -28,22 +34,104 @@ bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& byte
     return true;
 }
 
+// Standard streams carry bytes unchanged: the C runtime of Windows would otherwise turn each
+// 0x0A written into 0x0D 0x0A and stop reading at 0x1A.
+void SetBinary(std::FILE* stream)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
+
+bool WriteStream(std::FILE* stream, const std::vector<std::uint8_t>& bytes)
+{
+    SetBinary(stream);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+        return false;
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+bool WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, const StandardStreams& streams)
+{
+    return path == kStandardStream ? WriteStream(streams.out, bytes) : WriteNewFile(path, bytes);
+}
+
+// Blends over the background and dithers as asked, and packs.
+void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
+{
+    if (options.background)
+        BlendOverBackground(pixels, *options.background);
+    if (options.dither)
+        DitherToFormat(options.format, pixels);
+    image = PackImage(options.format, pixels);
+}
+
+Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedImage& image)
+{
+    std::vector<std::uint8_t> bytes;
+    if (options.fromRaw) {
+        // A raw file's length is known: one byte more already tells it is not one.
+        image.format = options.format;
+        image.geometry = options.geometry;
+        const std::size_t length = image.geometry.PixelCount() * WordSize(image.format);
+        const Outcome outcome = ReadWholeStream(in, length, bytes);
+        if (outcome == Outcome::InputTooLarge)
+            return Outcome::WrongDimensions;
+        if (outcome != Outcome::Success)
+            return outcome;
+        return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
+    }
+    const Outcome read = ReadWholeStream(in, kMaxStandardInputBytes, bytes);
+    if (read != Outcome::Success)
+        return read;
+    MemorySource source(bytes.data(), bytes.size());
+    ImageBuffer pixels;
+    const Outcome outcome = LoadSource(source, options.geometry, pixels);
+    if (outcome != Outcome::Success)
+        return outcome;
+    bytes = std::vector<std::uint8_t>(); // not needed while packing
+    Transform(pixels, options, image);
+    return Outcome::Success;
+}
+
 std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::string& source, const std::string& target,
                                       const PipelineOptions& options)
 {
     if (options.targetKind == TargetKind::Raw)
         return RawBytes(image, options.byteOrder);
-    const std::string name = options.arrayName.empty() ? ArrayNameFrom(StemOf(target)) : options.arrayName;
-    const std::string text = CArraySource(image, options.byteOrder, name, FileNameOf(source));
+    const bool sourceNamed = source != kStandardStream;
+    // Named after the target's file, else the source's, else a plain name.
+    std::string name = options.arrayName;
+    if (name.empty())
+        name = target != kStandardStream ? ArrayNameFrom(StemOf(target))
+             : sourceNamed               ? ArrayNameFrom(StemOf(FileNameOf(source)))
+                                         : std::string("image");
+    const std::string text = CArraySource(image, options.byteOrder, name, sourceNamed ? FileNameOf(source) : std::string());
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 } // namespace
 
 CString JobMessage(const JobResult& result, const Geometry& geometry)
 {
-    if (result.outcome == Outcome::Success && result.previewNotCreated)
-        return kPreviewNotCreatedMessage;
     return OutcomeMessage(result.outcome, geometry);
+}
+
+Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    SetBinary(stream);
+    bytes.clear();
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
+        if (got > limit - bytes.size())
+            return Outcome::InputTooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;
+    }
+    return std::ferror(stream) ? Outcome::FileOpenError : Outcome::Success;
 }
 
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
@@ -52,11 +140,7 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
     const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels);
     if (outcome != Outcome::Success)
         return outcome;
-    if (options.background)
-        BlendOverBackground(pixels, *options.background);
-    if (options.dither)
-        DitherToFormat(options.format, pixels);
-    image = PackImage(options.format, pixels);
+    Transform(pixels, options, image);
     return Outcome::Success;
 }
 
@@ -80,19 +164,33 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
     return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
 }
 
-JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options)
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
+                 const StandardStreams& streams)
 {
     PackedImage image;
-    const Outcome outcome = options.fromRaw ? ReadRawFile(source.c_str(), options, image)
-                                            : PackSource(source.c_str(), options, image);
+    const Outcome outcome = source == kStandardStream ? ReadStandardInput(options, streams.in, image)
+                          : options.fromRaw           ? ReadRawFile(source.c_str(), options, image)
+                                                      : PackSource(source.c_str(), options, image);
     if (outcome != Outcome::Success)
         return {outcome};
-    if (!target.empty() && !WriteNewFile(target, TargetBytes(image, source, target, options)))
-        return {Outcome::TargetNotCreated};
-    if (!options.previewPath.empty()) {
-        std::vector<std::uint8_t> png;
-        if (!EncodePreviewPng(image, options.previewScale, png) || !WriteNewFile(options.previewPath, png))
-            return {Outcome::Success, true};
+    const bool wantPreview = !options.previewPath.empty();
+    std::vector<std::uint8_t> png;
+    const bool previewMade = wantPreview && EncodePreviewPng(image, options.previewScale, png);
+    const auto writeTarget = [&] {
+        return target.empty() || WriteOutput(target, TargetBytes(image, source, target, options), streams);
+    };
+    const auto writePreview = [&] { return !wantPreview || (previewMade && WriteOutput(options.previewPath, png, streams)); };
+    // Standard output comes last: after a refusal nothing has been written there.
+    if (target == kStandardStream) {
+        if (!writePreview())
+            return {Outcome::PreviewNotCreated};
+        if (!writeTarget())
+            return {Outcome::TargetNotCreated};
+    } else {
+        if (!writeTarget())
+            return {Outcome::TargetNotCreated};
+        if (!writePreview())
+            return {Outcome::PreviewNotCreated};
     }
     return {};
 }
