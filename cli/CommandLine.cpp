@@ -348,8 +348,8 @@ std::string HelpText()
             "to "
           + std::to_string(kMaxStandardInputBytes >> 20)
           + " MiB. TARGET - writes the target to standard output, and only once it is whole:\n"
-            "a refused source writes nothing there. Neither works with --out-dir.\n"
-            "    e.g.  convert logo.svg -resize '120x32!' png:- | pelmorin-cli - - > logo.raw\n"
+            "a refused source writes nothing there. Not with --out-dir. A pipe, for instance:\n"
+            "    convert logo.svg -resize '120x32!' png:- | pelmorin-cli - - > logo.raw\n"
             "\n"
             "Options:\n";
     for (const Option& option : kOptions) {

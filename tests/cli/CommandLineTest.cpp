@@ -140,6 +140,10 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
         {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},
         {{"--out-dir", "out", "--from-raw", "a"}, "--from-raw reads one raw file"},
+        {{"--out-dir", "out", "-"}, "- (standard input) is one source, not --out-dir"},
+        {{"--out-dir", "out", "a", "-"}, "- (standard input) is one source, not --out-dir"},
+        {{"--out-dir", "-", "a"}, "--out-dir needs a folder"},
+        {{"--preview", "-", "a", "-"}, "TARGET and --preview cannot both be -"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));

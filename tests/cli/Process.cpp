@@ -87,16 +87,20 @@ std::string CliPath()
 #endif
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& input)
 {
     fixtures::TempDir capture;
     const std::string outPath = capture.File("stdout.txt"), errPath = capture.File("stderr.txt");
+    const std::string inPath = capture.File("stdin.bin");
+    if (!fixtures::WriteBytes(inPath, std::vector<std::uint8_t>(input.begin(), input.end())))
+        throw std::runtime_error("cannot write the standard input file");
     ProcessResult result;
 #ifdef _WIN32
     std::string commandLine = QuoteArgument(program);
     for (const std::string& arg : args)
         commandLine += " " + QuoteArgument(arg);
-    HANDLE in = OpenForChild("NUL", false);
+    HANDLE in = OpenForChild(inPath, false);
     HANDLE out = OpenForChild(outPath, true);
     HANDLE err = OpenForChild(errPath, true);
     STARTUPINFOA startup = {};
@@ -125,7 +129,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(inPath.c_str(), O_RDONLY);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0
@@ -141,6 +145,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 #endif
     result.out = ReadText(outPath);
     result.err = ReadText(errPath);
+    result.outBytes = result.out;
 #ifdef _WIN32
     // The C runtime writes text streams with CR LF line ends.
     for (std::string* text : {&result.out, &result.err})

@@ -8,14 +8,16 @@ struct ProcessResult {
     int exitCode = -1;
     std::string out; // standard output
     std::string err; // standard error
+    std::string outBytes; // standard output exactly as written, for binary output
 };
 
 // The pelmorin-cli executable in the folder of the running test program.
 std::string CliPath();
 
 // Runs program with args (passed unchanged, spaces and quotes included) in workDir, with
-// standard input empty and standard output and error collected through files.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+// `input` on standard input (through a file) and standard output and error collected through files.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& input = std::string());
 
 // Whether RunWithTerminal can run here (POSIX pseudo-terminals).
 bool TerminalAvailable();
