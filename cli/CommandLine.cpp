@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 
 #include "convert/CArray.h"
+#include "convert/TargetName.h"
 
 #include "imaging/ImageBuffer.h"
 
@@ -388,5 +389,5 @@ std::string BatchExtension(const CommandLine& line)
 {
     if (!line.extension.empty())
         return line.extension;
-    return line.options.targetKind == TargetKind::CArray ? "c" : "bmp";
+    return line.options.targetKind == TargetKind::CArray ? "c" : kSaveAsExtension;
 }

@@ -19,21 +19,6 @@
 #endif
 
 namespace {
-// Creates or replaces a file with bytes; false when it cannot be created. A file of that very
-// length is overwritten in place: ext4 flushes a file rewritten after truncation when it is
-// closed, and truncating it again, in the next run of a build, waits for that flush to end.
-bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    CFile file;
-    const bool sameLength = file.Open(path.c_str(), CFile::modeWrite) && file.GetLength() == bytes.size();
-    if (!sameLength && !file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
-        return false;
-    if (!bytes.empty())
-        file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
-    file.Close();
-    return true;
-}
-
 // Standard streams carry bytes unchanged: the C runtime of Windows would otherwise turn each
 // 0x0A written into 0x0D 0x0A and stop reading at 0x1A.
 void SetBinary(std::FILE* stream)
@@ -55,7 +40,7 @@ bool WriteStream(std::FILE* stream, const std::vector<std::uint8_t>& bytes)
 
 bool WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, const StandardStreams& streams)
 {
-    return path == kStandardStream ? WriteStream(streams.out, bytes) : WriteNewFile(path, bytes);
+    return path == kStandardStream ? WriteStream(streams.out, bytes) : WriteWholeFile(path.c_str(), bytes.data(), bytes.size());
 }
 
 // Blends over the background and dithers as asked, and packs.

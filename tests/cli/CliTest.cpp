@@ -586,8 +586,9 @@ TEST(StandardStreams, PipedSourceAndTargetGiveTheFilesBytes)
         const std::string file = row.fromRaw ? "in.raw" : "in.bmp";
         const Bytes source = scene.Read(file);
         // Bytes a text stream would change on Windows: LF, CR and the end-of-file mark.
-        if (!row.fromRaw)
+        if (!row.fromRaw) {
             ASSERT_TRUE(HasByte(source, 0x0A) && HasByte(source, 0x0D) && HasByte(source, 0x1A));
+        }
 
         Args toFile = row.options, piped = row.options;
         toFile.insert(toFile.end(), {file, "target"});

@@ -457,8 +457,9 @@ TEST(ReadWholeStream, TheLimitIsExact)
         Bytes read;
         const Outcome outcome = ReadWholeStream(streams.in, limit, read);
         EXPECT_EQ(outcome, limit == bytes.size() ? Outcome::Success : Outcome::InputTooLarge);
-        if (outcome == Outcome::Success)
+        if (outcome == Outcome::Success) {
             EXPECT_EQ(read, bytes);
+        }
     }
 }
 } // namespace
