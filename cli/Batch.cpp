@@ -185,7 +185,8 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
 {
     // A folder that cannot be made shows up as each target's "Unable to create target file!".
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(line.outDir), ignored);
+    // The manifest makes names UTF-8 on Windows too; a plain path would take them in another code page.
+    std::filesystem::create_directories(std::filesystem::u8path(line.outDir), ignored);
 
     const std::string extension = BatchExtension(line);
     std::set<std::string> targetsTaken;

@@ -3,6 +3,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -69,15 +70,26 @@ void PutColour(std::uint8_t* pixel, const GifColorType* colour)
     pixel[2] = colour->Red;
 }
 
+// How many rows of the frame must be read before every row that lands on the first
+// visibleRows rows of the screen has arrived.
+int RowsToRead(const GifImageDesc& frame, int visibleRows)
+{
+    if (!frame.Interlace)
+        return visibleRows;
+    int needed = 0;
+    for (int n = 0; n < frame.Height; ++n)
+        if (InterlacedRow(n, frame.Height) < visibleRows)
+            needed = n + 1;
+    return needed;
+}
+
 // Paints the frame whose descriptor was just read onto a screen filled with the background
-// colour. A frame that does not lie wholly on the logical screen is a damaged file: refused
-// before anything is allocated or decoded.
+// colour, clipped to the screen. Only the rows that reach the screen are decoded, and never
+// more pixels than the kit's limit, so a frame far larger than its screen costs no more time
+// than an image of the largest size.
 ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image)
 {
     const GifImageDesc& frame = gif->Image;
-    if (frame.Left < 0 || frame.Top < 0 || static_cast<long>(frame.Left) + frame.Width > gif->SWidth
-        || static_cast<long>(frame.Top) + frame.Height > gif->SHeight)
-        return ImageError::Corrupt;
     ImageError error = image.Allocate(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), transparentIndex >= 0);
     if (error != ImageError::None)
         return error;
@@ -89,24 +101,32 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
             PutColour(row + x * 3, background);
     }
 
+    // giflib reads the descriptor's fields as unsigned 16-bit values: never negative.
+    const long visibleWidth = std::max(0L, std::min<long>(frame.Width, static_cast<long>(gif->SWidth) - frame.Left));
+    const long visibleHeight = std::max(0L, std::min<long>(frame.Height, static_cast<long>(gif->SHeight) - frame.Top));
+    if (visibleWidth == 0 || visibleHeight == 0)
+        return ImageError::None; // nothing of the frame is on the screen
+    const int rows = RowsToRead(frame, static_cast<int>(visibleHeight));
+    if (static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(frame.Width) > kMaxImagePixels)
+        return ImageError::Unsupported;
+
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    std::vector<GifPixelType> line(frame.Width > 0 ? static_cast<std::size_t>(frame.Width) : 1);
-    for (int n = 0; n < frame.Height && frame.Width > 0; ++n) {
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    for (int n = 0; n < rows; ++n) {
         if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
             return ImageError::Corrupt;
-        const long y = static_cast<long>(frame.Top) + (frame.Interlace ? InterlacedRow(n, frame.Height) : n);
-        if (y >= static_cast<long>(image.Height()))
+        const int frameRow = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
+        if (frameRow >= visibleHeight)
             continue;
-        std::uint8_t* row = image.RowFromTop(static_cast<std::uint32_t>(y));
-        std::uint8_t* alpha = image.HasAlpha() ? image.AlphaRowFromTop(static_cast<std::uint32_t>(y)) : nullptr;
-        for (int i = 0; i < frame.Width; ++i) {
-            const long x = static_cast<long>(frame.Left) + i;
-            if (x >= static_cast<long>(image.Width()))
-                break;
+        const auto y = static_cast<std::uint32_t>(frame.Top + frameRow);
+        std::uint8_t* row = image.RowFromTop(y);
+        std::uint8_t* alpha = image.HasAlpha() ? image.AlphaRowFromTop(y) : nullptr;
+        for (long i = 0; i < visibleWidth; ++i) {
+            const long x = frame.Left + i;
             // A transparent pixel keeps its palette colour; only the alpha plane marks it.
-            PutColour(row + x * 3, Lookup(map, line[i]));
+            PutColour(row + x * 3, Lookup(map, line[static_cast<std::size_t>(i)]));
             if (alpha)
-                alpha[x] = line[i] == transparentIndex ? 0 : 255;
+                alpha[x] = line[static_cast<std::size_t>(i)] == transparentIndex ? 0 : 255;
         }
     }
     return ImageError::None;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine for building and testing Pelmorin: installs the missing packages,
-# builds the static Windows libraries into build/deps/windows and creates the wine prefix.
+# builds the static Windows libraries into build/deps/windows and the WebAssembly ones into
+# build/deps/web, and creates the wine prefix.
 # Safe to run again; takes a second when everything is already there.
 set -euo pipefail
 
@@ -14,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
   imagemagick hyperfine time
+  emscripten chromium
 )
 
 log() { printf 'setup: %s\n' "$*"; }
@@ -100,7 +102,7 @@ main() {
 
   # Debian's sources are only needed while the Windows libraries are not built yet.
   if ! { [[ -x $root/scripts/build-windows-deps.sh ]] && command -v cmake >/dev/null &&
-    "$root/scripts/build-windows-deps.sh" --check; }; then
+    "$root/scripts/build-windows-deps.sh" --check && "$root/scripts/build-web-deps.sh" --check; }; then
     need_sources=1
   fi
   if ((need_sources)) && ! has_deb_src; then
@@ -116,8 +118,15 @@ main() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
   fi
   ((${#missing[@]})) || log "Debian packages: all installed"
+  # npm installs the web tests' browser driver. Debian's nodejs (emscripten pulls it in) comes
+  # without it; a Node.js from elsewhere brings its own, and Debian's npm would conflict with it.
+  if ! command -v npm >/dev/null; then
+    log "installing: npm"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q npm
+  fi
 
   "$root/scripts/build-windows-deps.sh"
+  "$root/scripts/build-web-deps.sh"
 
   # shellcheck source=wine-env.sh
   source "$root/scripts/wine-env.sh"

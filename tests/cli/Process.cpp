@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -22,10 +23,12 @@ namespace {
 std::string FolderOfThisProgram()
 {
 #ifdef _WIN32
-    char path[MAX_PATH * 4];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string self(path, length);
-    return self.substr(0, self.find_last_of("\\/"));
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    char self[MAX_PATH * 12];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(length), self, sizeof self, nullptr, nullptr);
+    const std::string utf8(self, static_cast<std::size_t>(size > 0 ? size : 0));
+    return utf8.substr(0, utf8.find_last_of("\\/"));
 #else
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
@@ -58,6 +61,15 @@ std::string QuoteArgument(const std::string& arg)
     return quoted + "\"";
 }
 
+std::wstring Wide(const std::string& utf8)
+{
+    std::wstring wide(utf8.size() + 1, L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                           static_cast<int>(wide.size()));
+    wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    return wide;
+}
+
 HANDLE OpenForChild(const std::string& path, bool write)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -87,64 +99,85 @@ std::string CliPath()
 #endif
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-                         const std::string& input)
+namespace {
+// A child started with its output going to files, not yet waited for.
+struct Started {
+    std::unique_ptr<fixtures::TempDir> capture = std::make_unique<fixtures::TempDir>();
+    std::string outPath = capture->File("stdout.txt"), errPath = capture->File("stderr.txt");
+    std::string inPath = capture->File("stdin.bin");
+#ifdef _WIN32
+    HANDLE process = nullptr;
+#else
+    pid_t child = -1;
+#endif
+};
+
+Started Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+              const std::string& input = std::string())
 {
-    fixtures::TempDir capture;
-    const std::string outPath = capture.File("stdout.txt"), errPath = capture.File("stderr.txt");
-    const std::string inPath = capture.File("stdin.bin");
-    if (!fixtures::WriteBytes(inPath, std::vector<std::uint8_t>(input.begin(), input.end())))
+    Started started;
+    if (!fixtures::WriteBytes(started.inPath, std::vector<std::uint8_t>(input.begin(), input.end())))
         throw std::runtime_error("cannot write the standard input file");
-    ProcessResult result;
 #ifdef _WIN32
     std::string commandLine = QuoteArgument(program);
     for (const std::string& arg : args)
         commandLine += " " + QuoteArgument(arg);
-    HANDLE in = OpenForChild(inPath, false);
-    HANDLE out = OpenForChild(outPath, true);
-    HANDLE err = OpenForChild(errPath, true);
-    STARTUPINFOA startup = {};
+    std::wstring wideLine = Wide(commandLine);
+    HANDLE in = OpenForChild(started.inPath, false);
+    HANDLE out = OpenForChild(started.outPath, true);
+    HANDLE err = OpenForChild(started.errPath, true);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    const BOOL started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                        workDir.c_str(), &startup, &process);
+    const BOOL ok = CreateProcessW(Wide(program).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                   Wide(workDir).c_str(), &startup, &process);
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
-    if (!started)
+    if (!ok)
         throw std::runtime_error("cannot start " + program);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    result.exitCode = static_cast<int>(code);
+    started.process = process.hProcess;
 #else
     std::vector<char*> argv = ArgVector(program, args);
-    const pid_t child = fork();
-    if (child < 0)
+    started.child = fork();
+    if (started.child < 0)
         throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (started.child == 0) {
+        const int in = open(started.inPath.c_str(), O_RDONLY);
+        const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0
             || chdir(workDir.c_str()) != 0)
             _exit(127);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+#endif
+    return started;
+}
+
+ProcessResult Finish(Started& started)
+{
+    ProcessResult result;
+#ifdef _WIN32
+    WaitForSingleObject(started.process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(started.process, &code);
+    CloseHandle(started.process);
+    result.exitCode = static_cast<int>(code);
+#else
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(started.child, &status, 0) < 0 && errno == EINTR) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    result.out = ReadText(outPath);
-    result.err = ReadText(errPath);
+    result.out = ReadText(started.outPath);
+    result.err = ReadText(started.errPath);
     result.outBytes = result.out;
 #ifdef _WIN32
     // The C runtime writes text streams with CR LF line ends.
@@ -153,6 +186,26 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
             text->erase(at, 1);
 #endif
     return result;
+}
+} // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& input)
+{
+    Started started = Start(program, args, workDir, input);
+    return Finish(started);
+}
+
+std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,
+                                       const std::string& workDir)
+{
+    std::vector<Started> running;
+    for (const std::vector<std::string>& args : argLists)
+        running.push_back(Start(program, args, workDir));
+    std::vector<ProcessResult> results;
+    for (Started& started : running)
+        results.push_back(Finish(started));
+    return results;
 }
 
 bool TerminalAvailable()

@@ -15,9 +15,14 @@ struct ProcessResult {
 std::string CliPath();
 
 // Runs program with args (passed unchanged, spaces and quotes included) in workDir, with
-// `input` on standard input (through a file) and standard output and error collected through files.
+// `input` on standard input (through a file) and standard output and error collected through
+// files. On Windows the strings are UTF-8, so any name reaches the program as itself.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                          const std::string& input = std::string());
+
+// Starts program once for each list of args, all before waiting for any; the results in order.
+std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,
+                                       const std::string& workDir);
 
 // Whether RunWithTerminal can run here (POSIX pseudo-terminals).
 bool TerminalAvailable();

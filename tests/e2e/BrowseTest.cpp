@@ -1,5 +1,6 @@
 // The two "Browse" commands through the system's real Open and Save As dialogs: filters, the ".bmp"
-// rule for target names, the overwrite question, cancelling, and conversions of the chosen files.
+// rule for target names, the overwrite question, cancelling, conversions of the chosen files, and
+// names in scripts no ANSI code page holds.
 #include "Session.h"
 
 #include "Fixtures.h"
@@ -7,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,7 +79,7 @@ void TypeName(const Session& s, HWND fileDialog, const std::string& name)
 {
     HWND field = FileNameField(fileDialog);
     ASSERT_NE(field, nullptr) << "the file dialog has no file name field";
-    s.Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    s.SetText(field, name);
     s.Click(GetDlgItem(fileDialog, IDOK));
 }
 
@@ -255,6 +260,80 @@ TEST(Browse, TemporaryBitmapStaysInTheStartDirectoryWhenTheFileDialogsMoveTheCur
     // ...but the temporary bitmap is still written where the program started.
     EXPECT_TRUE(Exists(start.File("temporary.bmp")));
     EXPECT_FALSE(Exists(other.File("temporary.bmp")));
+}
+
+// ---- names in any script --------------------------------------------------------------------
+
+// A file's bytes by its UTF-8 name; empty when it cannot be read.
+std::vector<std::uint8_t> ReadNamed(const std::string& utf8Path)
+{
+    std::ifstream in(std::filesystem::u8path(utf8Path), std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ExistsNamed(const std::string& utf8Path)
+{
+    return GetFileAttributesW(e2e::Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Cyrillic and Japanese: no ANSI code page holds both. The fields, the file dialogs, the start
+// directory (home of the temporary bitmap) and the files all carry such names.
+TEST(Browse, CyrillicAndJapaneseNamesWorkInTheFieldsAndTheFileDialogs)
+{
+    for (const std::string name : { u8"логотип", u8"ロゴ画像" }) {
+        SCOPED_TRACE(name);
+        fixtures::TempDir root;
+        const std::string start = root.Path().string() + "\\" + name + u8" начало";
+        const std::string folder = root.Path().string() + "\\" + name + u8" файлы";
+        ASSERT_TRUE(CreateDirectoryW(e2e::Wide(start).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(e2e::Wide(folder).c_str(), nullptr));
+        const std::string source = folder + "\\" + name + ".png", portrait = folder + "\\" + name + "-portrait.bmp";
+        ASSERT_TRUE(fixtures::WritePng(root.File("source.png"), fixtures::DistinctColours(120, 32)));
+        ASSERT_TRUE(fixtures::WriteBmp24(root.File("portrait.bmp"), fixtures::Gradient(32, 120)));
+        ASSERT_TRUE(MoveFileW(e2e::Wide(root.File("source.png")).c_str(), e2e::Wide(source).c_str()));
+        ASSERT_TRUE(MoveFileW(e2e::Wide(root.File("portrait.bmp")).c_str(), e2e::Wide(portrait).c_str()));
+        const std::string cli = e2e::ProgramPath("pelmorin-cli.exe");
+        ASSERT_EQ(e2e::RunProgram("\"" + cli + "\" \"" + source + "\" \"" + root.File("16.raw") + "\""), 0);
+        ASSERT_EQ(e2e::RunProgram("\"" + cli + "\" -f 18 \"" + source + "\" \"" + root.File("18.raw") + "\""), 0);
+        Session s(start);
+
+        // Typed into the fields.
+        const std::string typed = folder + "\\" + name + ".raw";
+        s.Fill(IDC_SOURCE_PATH, source);
+        s.Fill(IDC_TARGET_PATH, typed);
+        s.Click(IDC_CONVERT);
+        MessageBoxInfo box = s.WaitForMessageBox();
+        EXPECT_EQ(box.text, "Whole process finished successfully.");
+        s.Answer(box.hwnd, IDOK);
+        EXPECT_EQ(ReadNamed(typed), fixtures::ReadBytes(root.File("16.raw")));
+
+        // Chosen in the file dialogs; Save As gives the name its ".bmp".
+        s.Fill(IDC_SOURCE_PATH, "");
+        HWND open = OpenFileDialog(s, IDC_BROWSE_SOURCE, "Open");
+        TypeName(s, open, source);
+        s.WaitUntilGone(open);
+        HWND saveAs = OpenFileDialog(s, IDC_BROWSE_TARGET, "Save As");
+        TypeName(s, saveAs, folder + "\\" + name);
+        s.WaitUntilGone(saveAs);
+        s.Sync();
+        EXPECT_EQ(s.Text(IDC_SOURCE_PATH), source);
+        EXPECT_EQ(s.Text(IDC_TARGET_PATH), folder + "\\" + name + ".bmp");
+        s.Click(IDC_FORMAT_18BPP);
+        s.Click(IDC_CONVERT);
+        box = s.WaitForMessageBox();
+        EXPECT_EQ(box.text, "Whole process finished successfully.");
+        s.Answer(box.hwnd, IDOK);
+        EXPECT_EQ(ReadNamed(folder + "\\" + name + ".bmp"), fixtures::ReadBytes(root.File("18.raw")));
+        EXPECT_FALSE(ExistsNamed(start + "\\temporary.bmp"));
+
+        // A size refusal leaves the temporary bitmap where the program started.
+        s.Fill(IDC_SOURCE_PATH, portrait);
+        s.Click(IDC_CONVERT);
+        box = s.WaitForMessageBox();
+        EXPECT_EQ(box.text, "Wrong dimensions (not 32x120).");
+        s.Answer(box.hwnd, IDOK);
+        EXPECT_TRUE(ExistsNamed(start + "\\temporary.bmp"));
+    }
 }
 
 } // namespace

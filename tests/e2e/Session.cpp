@@ -26,14 +26,27 @@ bool WaitFor(Condition condition, DWORD timeoutMs = kTimeoutMs)
     }
 }
 
+} // namespace
+
 std::string Narrow(const std::wstring& wide)
 {
-    std::string text(wide.size() * 2 + 1, '\0');
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
+    std::string text(wide.size() * 3 + 1, '\0');
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
                                      static_cast<int>(text.size()), nullptr, nullptr);
     text.resize(static_cast<size_t>(length > 0 ? length : 0));
     return text;
 }
+
+std::wstring Wide(const std::string& utf8)
+{
+    std::wstring text(utf8.size() + 1, L'\0');
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), text.data(),
+                                     static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(length > 0 ? length : 0));
+    return text;
+}
+
+namespace {
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -196,20 +209,20 @@ IconKind RecogniseIcon(HWND iconControl)
 
 std::string ProgramPath(const char* fileName)
 {
-    char path[MAX_PATH * 4] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder = path;
+    wchar_t path[MAX_PATH * 4] = L"";
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    std::string folder = Narrow(path);
     folder.erase(folder.find_last_of("\\/") + 1);
     return folder + fileName;
 }
 
 int RunProgram(const std::string& commandLine)
 {
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+    std::wstring line = Wide(commandLine);
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                         &process))
         return -1;
     DWORD code = static_cast<DWORD>(-1);
@@ -237,11 +250,11 @@ const char* IconKindName(IconKind kind)
 
 Session::Session(const std::string& startDir, const std::string& program)
 {
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    std::string line = "\"" + program + "\"";
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, startDir.c_str(), &startup,
-                        &m_process))
+    std::wstring line = Wide("\"" + program + "\"");
+    if (!CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, Wide(startDir).c_str(),
+                        &startup, &m_process))
         Fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
     WaitForInputIdle(m_process.hProcess, kTimeoutMs);
     bool found = WaitFor([&] {
@@ -312,9 +325,18 @@ HWND Session::Focus() const
     return GetGUIThreadInfo(m_threadId, &info) ? info.hwndFocus : nullptr;
 }
 
+void Session::SetText(HWND window, const std::string& text) const
+{
+    std::wstring wide = Wide(text);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                             kTimeoutMs, &result))
+        Fail("the program did not take a text in time");
+}
+
 void Session::Fill(int id, const std::string& text) const
 {
-    SendBounded(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    SetText(Control(id), text);
 }
 
 void Session::Click(HWND button) const

@@ -14,6 +14,10 @@ namespace e2e {
 // Every wait gives up after this long and fails the test instead of hanging it.
 constexpr DWORD kTimeoutMs = 10000;
 
+// Texts the driver exchanges with the program are UTF-8: any name can be given and read back.
+std::string Narrow(const std::wstring& wide);
+std::wstring Wide(const std::string& utf8);
+
 // A program built beside this one (Pelmorin.exe, pelmorin-cli.exe, the probe library).
 std::string ProgramPath(const char* fileName);
 
@@ -66,7 +70,9 @@ public:
     bool IsChecked(int id) const;
     HWND Focus() const;
 
-    // Fills a field as the Browse commands would (WM_SETTEXT); the dialog's own paths are tested separately.
+    // Sets a window's text (WM_SETTEXT), as a person typing it would leave it.
+    void SetText(HWND window, const std::string& text) const;
+    // Fills a field as the Browse commands would; the dialog's own paths are tested separately.
     void Fill(int id, const std::string& text) const;
     // A mouse click on a button: posted, so a handler that opens a modal box does not block the caller.
     void Click(HWND button) const;

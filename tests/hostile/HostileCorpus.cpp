@@ -265,17 +265,25 @@ void AddGif(Corpus& c)
         {"gif-screen-4097x4096.gif", {4097, 4096, 0, 0, 1, 1}, Outcome::WrongDimensions},
         {"gif-4096x4096.gif", {4096, 4096, 0, 0, 4096, 4096}, Outcome::WrongDimensions},
         {"gif-4096x4096-100-frames.gif", {4096, 4096, 0, 0, 4096, 4096, 100}, Outcome::WrongDimensions},
-        // Frames that lie outside their logical screen, wholly or in part.
+        // Frames that lie outside their logical screen, wholly or in part: painted clipped. The
+        // first has too little data for the rows on the screen; of the next only the rows on
+        // the screen are decoded.
         {"gif-frame-65535x65535.gif", {120, 32, 0, 0, 65535, 65535}, Outcome::DecodeFailed},
-        {"gif-frame-partly-outside.gif", {120, 32, 100, 20, 120, 32}, Outcome::DecodeFailed},
-        {"gif-frame-outside.gif", {120, 32, 200, 100, 10, 10}, Outcome::DecodeFailed},
-        {"gif-frame-at-65535.gif", {120, 32, 65535, 0, 1, 1}, Outcome::DecodeFailed},
+        {"gif-frame-65535x256.gif", {120, 32, 0, 0, 65535, 256}, Outcome::Success},
+        {"gif-frame-partly-outside.gif", {120, 32, 100, 20, 120, 32}, Outcome::Success},
+        {"gif-frame-outside.gif", {120, 32, 200, 100, 10, 10}, Outcome::Success},
+        {"gif-frame-at-65535.gif", {120, 32, 65535, 0, 1, 1}, Outcome::Success},
         {"gif-zero-screen.gif", {0, 0, 0, 0, 1, 1}, Outcome::DecodeFailed},
         {"gif-crafted-120x32.gif", {120, 32, 0, 0, 120, 32}, Outcome::Success},
         {"gif-crafted-120x32-inner-frame.gif", {120, 32, 10, 5, 100, 20, 3}, Outcome::Success},
     };
     for (const Row& row : rows)
         c.Add(row.name, craft::FlatGif(row.layout), row.expected);
+
+    // Interlaced, its last row on the screen comes after 2G pixels: refused before decoding.
+    Bytes interlaced = craft::FlatGif({120, 32, 0, 0, 65535, 65535});
+    interlaced[13 + 12 + 9] |= 0x40; // the frame descriptor's interlace flag
+    c.Add("gif-frame-65535x65535-interlaced.gif", interlaced, Outcome::DecodeFailed);
 
     // A screen and no frame; a frame whose codes name entries that do not exist yet.
     Bytes noFrame = craft::FlatGif({120, 32, 0, 0, 1, 1, 0});

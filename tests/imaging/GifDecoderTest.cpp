@@ -1,5 +1,5 @@
-// The GIF decoder: the first frame on the logical screen, colour tables, interlacing,
-// transparency, frames off the screen refused, and damaged or oversized files.
+// The GIF decoder: the first frame on the logical screen, clipped to it, colour tables,
+// interlacing, transparency, and damaged or oversized files.
 #include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +84,19 @@ TEST(GifDecoder, FirstFrameIsPaintedOnTheScreen)
     cases.back().gif.gif89 = false;
     add("a second frame is never painted", 13, 7, Frame(0, 0, 13, 7, 16), 16);
     cases.back().gif.frames.push_back(Frame(2, 2, 5, 5, 3));
+    // Frames that do not lie wholly on the screen: the part on it is painted, the rest dropped.
+    add("frame past the right edge", 20, 12, Frame(15, 2, 9, 6, 16), 16);
+    add("frame past the bottom edge", 20, 12, Frame(3, 8, 6, 9, 16), 16);
+    add("frame past the bottom right corner", 20, 12, Frame(17, 10, 8, 5, 16), 16);
+    add("frame larger than the screen all round", 12, 7, Frame(0, 0, 30, 20, 16), 16);
+    add("frame wider than the screen, one row", 12, 7, Frame(2, 6, 40, 1, 16), 16);
+    add("interlaced frame past the bottom edge", 11, 9, Frame(1, 2, 8, 17, 16), 16);
+    cases.back().gif.frames[0].interlaced = true;
+    add("interlaced frame taller than the screen", 11, 5, Frame(0, 0, 11, 21, 16), 16);
+    cases.back().gif.frames[0].interlaced = true;
+    add("frame wholly right of the screen: background", 20, 12, Frame(20, 0, 5, 5, 16), 16);
+    add("frame wholly below the screen: background", 20, 12, Frame(0, 12, 5, 5, 16), 16);
+    add("frame far off the screen: background", 20, 12, Frame(65000, 65000, 3, 3, 16), 16);
 
     TempDir dir;
     const std::string path = dir.File("frame.gif");
@@ -102,29 +115,33 @@ TEST(GifDecoder, FirstFrameIsPaintedOnTheScreen)
 
 TEST(GifDecoder, TransparentPixelsKeepTheirColourAndAreMarkedInTheAlphaPlane)
 {
-    GifImage gif;
-    gif.screenWidth = 12;
-    gif.screenHeight = 8;
-    gif.globalPalette = Palette(4, 1);
-    gif.frames.push_back(Frame(2, 1, 8, 6, 4));
-    gif.frames[0].transparentIndex = 1;
-    // A later frame's transparency does not count.
-    gif.frames.push_back(Frame(0, 0, 3, 3, 4));
-    gif.frames[1].transparentIndex = 2;
+    // On the screen, and past its bottom right corner (the alpha plane is clipped too).
+    for (GifFrame first : {Frame(2, 1, 8, 6, 4), Frame(7, 4, 8, 6, 4)}) {
+        SCOPED_TRACE("frame at " + std::to_string(first.left) + "," + std::to_string(first.top));
+        GifImage gif;
+        gif.screenWidth = 12;
+        gif.screenHeight = 8;
+        gif.globalPalette = Palette(4, 1);
+        gif.frames.push_back(first);
+        gif.frames[0].transparentIndex = 1;
+        // A later frame's transparency does not count.
+        gif.frames.push_back(Frame(0, 0, 3, 3, 4));
+        gif.frames[1].transparentIndex = 2;
 
-    TempDir dir;
-    const std::string path = dir.File("transparent.gif");
-    ASSERT_TRUE(WriteGif(path, gif));
-    Decoded decoded = DecodeFile(DecodeGif, path);
-    ASSERT_EQ(decoded.error, ImageError::None);
-    EXPECT_EQ(decoded.pixels.rgb, Expected(gif).rgb);
-    Bytes alpha(12 * 8, 255);
-    const GifFrame& frame = gif.frames[0];
-    for (std::uint32_t y = 0; y < frame.height; ++y)
-        for (std::uint32_t x = 0; x < frame.width; ++x)
-            if (frame.indices[y * frame.width + x] == 1)
-                alpha[(frame.top + y) * 12 + frame.left + x] = 0;
-    EXPECT_EQ(decoded.alpha, alpha);
+        TempDir dir;
+        const std::string path = dir.File("transparent.gif");
+        ASSERT_TRUE(WriteGif(path, gif));
+        Decoded decoded = DecodeFile(DecodeGif, path);
+        ASSERT_EQ(decoded.error, ImageError::None);
+        EXPECT_EQ(decoded.pixels.rgb, Expected(gif).rgb);
+        Bytes alpha(12 * 8, 255);
+        const GifFrame& frame = gif.frames[0];
+        for (std::uint32_t y = 0; y < frame.height && frame.top + y < 8; ++y)
+            for (std::uint32_t x = 0; x < frame.width && frame.left + x < 12; ++x)
+                if (frame.indices[y * frame.width + x] == 1)
+                    alpha[(frame.top + y) * 12 + frame.left + x] = 0;
+        EXPECT_EQ(decoded.alpha, alpha);
+    }
 }
 
 // Offset of the first image descriptor in a file written by WriteGif.
@@ -175,13 +192,12 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
     Bytes hugeFrame = good; // a small screen with a frame of 4G pixels
     Put16(hugeFrame, descriptor + 5, 65535);
     Put16(hugeFrame, descriptor + 7, 65535);
-    Bytes partlyOff = good; // 40 x 30 frame moved 5 right: its right edge leaves the screen
-    Put16(partlyOff, descriptor + 1, 5);
-    Bytes whollyOff = good;
-    Put16(whollyOff, descriptor + 1, 100);
-    Put16(whollyOff, descriptor + 3, 100);
-    Bytes largerThanScreen = good;
-    Put16(largerThanScreen, descriptor + 7, 31);
+    Bytes hugeInterlaced = hugeFrame; // its last row on the screen comes after 2G pixels
+    hugeInterlaced.at(descriptor + 9) |= 0x40;
+    Bytes wideFrame = good; // 65535 wide: a row holds far more pixels than the data has
+    Put16(wideFrame, descriptor + 5, 65535);
+    Bytes tallerThanScreen = good; // one row more than the data holds, below the screen
+    Put16(tallerThanScreen, descriptor + 7, 31);
     Bytes wrongVersion = good;
     wrongVersion[4] = '8';
     Bytes noFrame(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(descriptor));
@@ -204,10 +220,13 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
         {"screen of no width", noScreen, ImageError::Corrupt},
         {"screen 65535 x 65535", hugeScreen, ImageError::TooLarge},
         {"screen just over the pixel limit", screenOverLimit, ImageError::TooLarge},
+        // Too little data for the rows that reach the screen.
         {"frame 65535 x 65535", hugeFrame, ImageError::Corrupt},
-        {"frame partly off the screen", partlyOff, ImageError::Corrupt},
-        {"frame wholly off the screen", whollyOff, ImageError::Corrupt},
-        {"frame taller than the screen", largerThanScreen, ImageError::Corrupt},
+        {"frame 65535 wide", wideFrame, ImageError::Corrupt},
+        // Decoding the rows it needs would pass the pixel limit: refused before decoding.
+        {"interlaced frame 65535 x 65535", hugeInterlaced, ImageError::Unsupported},
+        // The rows below the screen are never read.
+        {"frame one row taller than its data, below the screen", tallerThanScreen, ImageError::None},
         // Nothing after the first frame is read.
         {"trailer missing", Truncated(good, good.size() - 1), ImageError::None},
     };

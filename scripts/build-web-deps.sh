@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the static WebAssembly libraries the web build links (zlib, libpng, libjpeg-turbo,
+# giflib) with emscripten from Debian's sources into a cache in the build tree; built ones are
+# skipped.
+#
+# Usage: scripts/build-web-deps.sh [--check]   (--check: exit 0 when everything is built)
+#
+# Layout under build/deps/web: dl/ (downloaded sources), src/ (unpacked), build/, install/,
+# logs/. install/ is the prefix the `web` preset searches.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cache=${PELMORIN_WEB_DEPS_DIR:-$root/build/deps/web}
+toolchain=$root/cmake/emscripten.cmake
+prefix=$cache/install
+jobs=$(nproc)
+tag=build-web-deps
+# emcc's link steps run node scripts that need Debian's node modules.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+# shellcheck source=scripts/deps-common.sh
+# (it uses jobs, tag, fingerprint and current)
+# shellcheck disable=SC2034
+source "$root/scripts/deps-common.sh"
+
+# A stamp records what a library was built with; a change of these scripts, the toolchain or
+# the compiler rebuilds.
+fingerprint=$( {
+  cat "${BASH_SOURCE[0]}" "$root/scripts/deps-common.sh" "$toolchain" "$root/cmake/giflib/CMakeLists.txt" \
+    "$root/cmake/zlib/CMakeLists.txt"
+  dpkg-query -W -f='${Version}' emscripten 2>/dev/null || echo unknown
+} | sha256sum | cut -c1-16)
+
+libraries=(zlib libpng libjpeg giflib)
+
+build_zlib() {
+  local src
+  src=$(fetch_source zlib)
+  log "zlib from $(basename "$src")"
+  cmake_build "$root/cmake/zlib" -DZLIB_SOURCE_DIR="$src"
+}
+
+build_libpng() {
+  local src
+  src=$(fetch_source libpng1.6)
+  log "libpng from $(basename "$src")"
+  cmake_build "$src" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DPELMORIN_WEB_DEPS="$prefix" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
+}
+
+build_libjpeg() {
+  local src
+  src=$(fetch_source libjpeg-turbo)
+  log "libjpeg-turbo from $(basename "$src")"
+  cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF
+}
+
+build_giflib() {
+  local src
+  src=$(fetch_source giflib)
+  log "giflib from $(basename "$src")"
+  cmake_build "$root/cmake/giflib" -DGIFLIB_SOURCE_DIR="$src"
+}
+
+main() {
+  local name todo=()
+  if [[ ${1:-} == --check ]]; then
+    for name in "${libraries[@]}"; do is_built "$name" || return 1; done
+    return 0
+  fi
+  command -v emcc >/dev/null || die "emcc is missing (package emscripten; scripts/setup.sh installs it)"
+  mkdir -p "$cache/logs"
+  exec 9>"$cache/.lock"
+  flock 9
+  for name in "${libraries[@]}"; do
+    is_built "$name" || todo+=("$name")
+  done
+  if ((${#todo[@]} == 0)); then
+    log "all built in $prefix"
+    return
+  fi
+  for name in "${todo[@]}"; do
+    current=$name
+    : >"$(logfile)"
+    "build_$name"
+    mark_built "$name"
+  done
+  log "done: ${todo[*]} in $prefix"
+}
+
+main "$@"

@@ -1,0 +1,410 @@
+// The web page's tests in headless chromium: every fixture through pelmorin.convert and through
+// the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message; options
+// are remembered; controls are labelled and readable in both colour schemes; nothing is fetched.
+//
+//   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { launch, pageUrl, watchRequests } from './browser.mjs';
+
+const [pageFile, cli, validDir, hostileDir, work] = process.argv.slice(2);
+if (!work) {
+  console.error('usage: node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR');
+  process.exit(2);
+}
+
+let checks = 0;
+const failures = [];
+function check(ok, what) {
+  checks++;
+  if (!ok) {
+    failures.push(what);
+    if (failures.length <= 40) console.log('FAIL ' + what);
+  }
+}
+
+const same = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
+
+// pelmorin-cli on a source file: status, target bytes (null when none), stderr without its last
+// line break, as the page shows a message.
+function runCli(args, source, target, preview, env = process.env) {
+  rmSync(target, { force: true });
+  if (preview) rmSync(preview, { force: true });
+  const extra = preview ? ['--preview', preview, '--preview-scale', '1'] : [];
+  const run = spawnSync(cli, [...args, ...extra, source, target], { encoding: 'buffer', env });
+  return {
+    status: run.status,
+    bytes: existsSync(target) ? readFileSync(target) : null,
+    message: run.stderr.toString('utf8').replace(/\n+$/, ''),
+    preview: preview && existsSync(preview) ? readFileSync(preview) : null,
+  };
+}
+
+// The same conversion in the page. Bytes travel as base64 both ways.
+async function pageConvert(page, bytes, args, options) {
+  const result = await page.evaluate(async (b64, args, options) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const toBase64 = (array) => {
+      let text = '';
+      for (let i = 0; i < array.length; i += 0x8000) text += String.fromCharCode(...array.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+    const r = await pelmorin.convert(bytes, args, options);
+    return { status: r.status, bytes: toBase64(r.bytes), message: r.message, name: r.name, preview: r.preview ? toBase64(r.preview) : null };
+  }, Buffer.from(bytes).toString('base64'), args, options);
+  result.bytes = Buffer.from(result.bytes, 'base64');
+  if (result.preview) result.preview = Buffer.from(result.preview, 'base64');
+  return result;
+}
+
+// The target name the page gives, by the batch rule: the extension replaced by .bmp or .c.
+function targetName(source, args) {
+  const extension = args.includes('--c-array') ? 'c' : 'bmp';
+  const dot = source.lastIndexOf('.');
+  if (dot <= 0 || dot === source.length - 1) return source.replace(/\.$/, '') + '.' + extension;
+  return source.slice(dot + 1).toLowerCase() === extension ? source : source.slice(0, dot + 1) + extension;
+}
+
+function compare(label, cliResult, pageResult) {
+  check(pageResult.status === cliResult.status, `${label}: status ${pageResult.status}, pelmorin-cli ${cliResult.status}`);
+  check(pageResult.message === cliResult.message, `${label}: message ${JSON.stringify(pageResult.message)}, pelmorin-cli ${JSON.stringify(cliResult.message)}`);
+  const expected = cliResult.status === 0 ? cliResult.bytes : null;
+  if (expected) check(same(pageResult.bytes, expected), `${label}: ${pageResult.bytes.length} bytes differ from pelmorin-cli's ${expected.length}`);
+  else check(pageResult.bytes.length === 0 || cliResult.bytes, `${label}: refused, yet the page gave ${pageResult.bytes.length} bytes`);
+}
+
+const optionSets = [
+  [],
+  ['-f', '18'],
+  ['--big-endian'],
+  ['-f', '18', '--big-endian'],
+  ['--c-array'],
+  ['-f', '18', '--c-array', '--big-endian', '--c-name', 'splash_screen'],
+  ['--dither'],
+  ['--background', 'ff8000'],
+  ['--size', '60x16'],
+];
+
+async function testApi(page) {
+  const out = path.join(work, 'api');
+  mkdirSync(out, { recursive: true });
+  const valid = readdirSync(validDir).sort();
+  check(valid.length >= 8, `only ${valid.length} valid fixtures in ${validDir}`);
+  let converted = 0;
+  for (const name of valid) {
+    const source = path.join(validDir, name);
+    const bytes = readFileSync(source);
+    for (const args of optionSets) {
+      const target = path.join(out, targetName(name, args));
+      const expected = runCli(args, source, target);
+      const result = await pageConvert(page, bytes, args, { name });
+      compare(`${name} ${args.join(' ') || '(no options)'}`, expected, result);
+      if (expected.status === 0) {
+        converted++;
+        check(result.name === path.basename(target), `${name}: target named ${result.name}, expected ${path.basename(target)}`);
+      }
+    }
+    // The preview the page shows is pelmorin-cli's preview, and asking for it changes no byte.
+    const target = path.join(out, targetName(name, []));
+    const expected = runCli([], source, target, path.join(out, 'preview.png'));
+    const result = await pageConvert(page, bytes, [], { name, preview: true });
+    compare(`${name} with preview`, expected, result);
+    if (expected.preview) check(result.preview && same(result.preview, expected.preview), `${name}: preview differs from pelmorin-cli's`);
+  }
+  check(converted >= valid.length, `only ${converted} conversions succeeded`);
+  console.log(`api: ${valid.length} valid sources x ${optionSets.length + 1} option sets, ${converted} converted`);
+
+  // A raw file read back (--from-raw) into a C array, and usage errors word for word.
+  const first = path.join(validDir, valid[0]);
+  const raw = path.join(out, 'back.bmp');
+  runCli(['-f', '18'], first, raw);
+  const rawArgs = ['--from-raw', '-f', '18', '--c-array'];
+  compare('--from-raw', runCli(rawArgs, raw, path.join(out, 'back.c')), await pageConvert(page, readFileSync(raw), rawArgs, { name: 'back.bmp' }));
+  for (const args of [['-f', '17'], ['--bogus'], ['--c-array', '--c-name', '9lives'], ['--size', '0x32'], ['--preview-scale', '3']]) {
+    const expected = runCli(args, first, path.join(out, targetName(valid[0], args)));
+    check(expected.status === 2, `pelmorin-cli ${args.join(' ')}: a usage error expected, got ${expected.status}`);
+    compare(`usage ${args.join(' ')}`, expected, await pageConvert(page, readFileSync(first), args, { name: valid[0] }));
+  }
+  const version = await pageConvert(page, Buffer.alloc(0), ['--version'], {});
+  check(version.status === 0 && version.message === 'Pelmorin Version 1.0', `--version: ${JSON.stringify(version.message)}`);
+  const badCall = await page.evaluate(() => pelmorin.convert('not bytes', []).then(() => 'resolved', (error) => error.name));
+  check(badCall === 'TypeError', `convert with a string instead of bytes: ${badCall}`);
+}
+
+// Every file of the hostile corpus up to 1 MB: the page answers as pelmorin-cli does.
+async function testHostile(page) {
+  const out = path.join(work, 'hostile');
+  mkdirSync(out, { recursive: true });
+  const lines = readFileSync(path.join(hostileDir, 'manifest.tsv'), 'utf8').split('\n').filter(Boolean);
+  let compared = 0;
+  let refused = 0;
+  let skipped = 0;
+  const simdOnly = [];
+  for (const line of lines) {
+    const name = line.split('\t')[0];
+    const source = path.join(hostileDir, name);
+    if (statSync(source).size > 1 << 20) {
+      skipped++;
+      continue;
+    }
+    let expected = runCli([], source, path.join(out, 'target.bmp'));
+    const result = await pageConvert(page, readFileSync(source), [], { name });
+    // Damaged JPEG data can hold coefficients out of any real range, where libjpeg-turbo's SIMD
+    // code (in the native build) and its C code (in WebAssembly) round differently. The native
+    // tool with its SIMD turned off must then give the page's bytes.
+    if (expected.status === 0 && result.status === 0 && !same(expected.bytes, result.bytes)) {
+      expected = runCli([], source, path.join(out, 'target.bmp'), null, { ...process.env, JSIMD_FORCENONE: '1' });
+      simdOnly.push(name);
+    }
+    compare(`hostile ${name}`, expected, result);
+    compared++;
+    if (expected.status !== 0) refused++;
+  }
+  check(refused > 100, `only ${refused} refusals among the hostile files`);
+  console.log(`hostile: ${compared} files compared (${refused} refused), ${skipped} over 1 MB left to the native tests`);
+  if (simdOnly.length) console.log(`hostile: compared with libjpeg-turbo's SIMD off (damaged JPEG data): ${simdOnly.join(' ')}`);
+}
+
+function parseZip(zipFile, dir) {
+  // Python's zipfile reads it independently of the page's writer, CRCs checked.
+  const run = spawnSync('python3', ['-c', `
+import sys, zipfile, json
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    z.extractall(sys.argv[2])
+    print(json.dumps({"bad": bad, "names": z.namelist(), "stored": all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist())}))
+`, zipFile, dir], { encoding: 'utf8' });
+  if (run.status !== 0) return { error: run.stderr };
+  return JSON.parse(run.stdout);
+}
+
+async function waitForFile(file, timeout = 10000) {
+  const start = Date.now();
+  while (Date.now() - start < timeout) {
+    if (existsSync(file) && statSync(file).size > 0) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return false;
+}
+
+async function waitForResults(page, count) {
+  await page.waitForFunction((count) => {
+    const results = document.querySelectorAll('#results > li');
+    return results.length === count && Array.from(results).every((li) => !li.classList.contains('working'));
+  }, { timeout: 30000 }, count);
+}
+
+// The form: options as a person sets them, images through the file input, each download and the
+// zip compared with pelmorin-cli's files; a refusal shows the tool's message.
+async function testForm(page, browser) {
+  const downloads = path.join(work, 'downloads');
+  rmSync(downloads, { recursive: true, force: true });
+  mkdirSync(downloads, { recursive: true });
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+  const valid = readdirSync(validDir).sort();
+  // One of each format by its signature, a wrong size and an unknown file.
+  const pick = ['png', 'gif', 'jpg', 'bmp'].map((kind) => valid.find((name) => name.toLowerCase().endsWith('.' + kind))).filter(Boolean);
+  const samples = path.join(work, 'samples');
+  mkdirSync(samples, { recursive: true });
+  mkdirSync(path.join(work, 'form'), { recursive: true });
+  const sources = pick.map((name) => path.join(validDir, name));
+  const notAnImage = path.join(samples, 'notes.txt');
+  writeFileSync(notAnImage, 'not an image\n');
+  sources.push(notAnImage);
+
+  for (const [label, set] of [
+    ['defaults', async () => {}],
+    ['18-bit C source, high byte first', async () => {
+      await page.click('input[name=format][value="18"]');
+      await page.click('input[name=order][value=big]');
+      await page.click('input[name=output][value=c]');
+    }],
+  ]) {
+    await page.click('#clear-all').catch(() => {});
+    await set();
+    const args = await page.evaluate(() => document.getElementById('command').textContent.split(' ').slice(1, -2));
+    const input = await page.$('#sources');
+    await input.uploadFile(...sources);
+    await waitForResults(page, sources.length);
+
+    const items = await page.$$('#results > li');
+    const zipFiles = [];
+    for (let i = 0; i < sources.length; i++) {
+      const source = sources[i];
+      const name = path.basename(source);
+      const target = path.join(work, 'form', targetName(name, args));
+      const expected = runCli(args, source, target);
+      const shown = await items[i].$eval('.message', (p) => p.textContent);
+      if (expected.status !== 0) {
+        check(shown === expected.message, `form ${label} ${name}: shows ${JSON.stringify(shown)}, pelmorin-cli ${JSON.stringify(expected.message)}`);
+        check(!(await items[i].$('button.download')), `form ${label} ${name}: a refused image offers a download`);
+        continue;
+      }
+      const button = await items[i].$('button.download');
+      check(Boolean(button), `form ${label} ${name}: no download button`);
+      if (!button) continue;
+      const saved = path.join(downloads, targetName(name, args));
+      rmSync(saved, { force: true });
+      await button.press('Enter'); // the keyboard works it as well as the mouse
+      const arrived = await waitForFile(saved);
+      check(arrived, `form ${label} ${name}: download ${path.basename(saved)} did not arrive`);
+      if (arrived) check(same(readFileSync(saved), expected.bytes), `form ${label} ${name}: downloaded bytes differ from pelmorin-cli's`);
+      const hasPreview = await items[i].$eval('img.preview', (img) => img.complete && img.naturalWidth > 0).catch(() => false);
+      check(hasPreview, `form ${label} ${name}: no preview shown`);
+      zipFiles.push({ name: path.basename(saved), bytes: expected.bytes });
+    }
+
+    const zip = path.join(downloads, 'pelmorin.zip');
+    rmSync(zip, { force: true });
+    await page.click('#download-all');
+    const arrived = await waitForFile(zip);
+    check(arrived, `form ${label}: the zip did not arrive`);
+    if (arrived) {
+      const unpacked = path.join(work, 'unzipped-' + zipFiles.length + '-' + label.length);
+      rmSync(unpacked, { recursive: true, force: true });
+      const listing = parseZip(zip, unpacked);
+      check(!listing.error && listing.bad === null && listing.stored, `form ${label}: zip unreadable or damaged ${JSON.stringify(listing)}`);
+      check(JSON.stringify(listing.names) === JSON.stringify(zipFiles.map((f) => f.name)), `form ${label}: zip holds ${JSON.stringify(listing.names)}`);
+      for (const file of zipFiles) {
+        const unpackedFile = path.join(unpacked, file.name);
+        check(existsSync(unpackedFile) && same(readFileSync(unpackedFile), file.bytes), `form ${label}: ${file.name} in the zip differs from pelmorin-cli's`);
+      }
+    }
+    console.log(`form ${label}: ${sources.length} images, ${zipFiles.length} downloaded and zipped`);
+  }
+
+  // Two images of one name: the zip keeps both under distinct names.
+  await page.click('#clear-all');
+  const twin = path.join(samples, 'twin');
+  mkdirSync(twin, { recursive: true });
+  writeFileSync(path.join(twin, path.basename(sources[0])), readFileSync(sources[0]));
+  await (await page.$('#sources')).uploadFile(sources[0]);
+  await (await page.$('#sources')).uploadFile(path.join(twin, path.basename(sources[0])));
+  await waitForResults(page, 2);
+  const zip = path.join(downloads, 'pelmorin.zip');
+  rmSync(zip, { force: true });
+  await page.click('#download-all');
+  if (await waitForFile(zip)) {
+    const listing = parseZip(zip, path.join(work, 'unzipped-twins'));
+    check(listing.names && listing.names.length === 2 && listing.names[0] !== listing.names[1], `zip of two same-named images: ${JSON.stringify(listing.names)}`);
+  } else {
+    check(false, 'zip of two same-named images did not arrive');
+  }
+}
+
+// The options survive a reload; every control has a name a screen reader says; text is readable.
+async function testPageQualities(page) {
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  const state = await page.evaluate(() => ({
+    format: document.querySelector('input[name=format]:checked').value,
+    order: document.querySelector('input[name=order]:checked').value,
+    output: document.querySelector('input[name=output]:checked').value,
+  }));
+  check(state.format === '18' && state.order === 'big' && state.output === 'c', `options not remembered: ${JSON.stringify(state)}`);
+
+  const unlabelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select, button, textarea'))
+    .filter((element) => !(element.labels && element.labels.length) && !element.getAttribute('aria-label') && !element.textContent.trim())
+    .map((element) => element.outerHTML.slice(0, 80)));
+  check(unlabelled.length === 0, `controls without a label: ${unlabelled.join(', ')}`);
+
+  // Tab reaches the file input and every option.
+  const reached = new Set();
+  await page.focus('body');
+  for (let i = 0; i < 40; i++) {
+    await page.keyboard.press('Tab');
+    reached.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.name)));
+  }
+  for (const name of ['sources', 'format', 'order', 'output', 'size', 'dither', 'blend', 'extra', 'zoom']) {
+    check(reached.has(name), `Tab never reaches ${name}`);
+  }
+
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    const ratios = await page.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const luminance = ([r, g, b]) => {
+        const f = (c) => { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4; };
+        return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+      };
+      const ratio = (a, b) => { const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+      const background = (element) => {
+        for (let e = element; e; e = e.parentElement) {
+          const colour = getComputedStyle(e).backgroundColor;
+          if (!/rgba\(.*, 0\)$/.test(colour) && colour !== 'transparent') return rgb(colour);
+        }
+        return rgb(getComputedStyle(document.body).backgroundColor);
+      };
+      return Array.from(document.querySelectorAll('h1, p, label, legend, button, .message'))
+        .map((element) => ({ what: element.tagName + '.' + element.className, ratio: ratio(rgb(getComputedStyle(element).color), background(element)) }));
+    });
+    const poor = ratios.filter((r) => r.ratio < 4.5);
+    check(ratios.length > 10 && poor.length === 0, `${scheme} scheme: text below 4.5:1 contrast: ${JSON.stringify(poor.slice(0, 5))}`);
+  }
+  await page.emulateMediaFeatures([]);
+}
+
+// From a static web server the page works as from disk, and asks the server for nothing more.
+async function testServed(browser, html) {
+  const asked = [];
+  const server = createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url === '/pelmorin.html') {
+      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+      response.end(html);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const page = await browser.newPage();
+  try {
+    const url = `http://127.0.0.1:${server.address().port}/pelmorin.html`;
+    await page.goto(url, { waitUntil: 'load' });
+    await page.evaluate(() => pelmorin.ready);
+    const valid = readdirSync(validDir).sort();
+    const source = path.join(validDir, valid[0]);
+    const expected = runCli(['-f', '18'], source, path.join(work, 'served.bmp'));
+    compare('served page', expected, await pageConvert(page, readFileSync(source), ['-f', '18'], { name: valid[0] }));
+    check(JSON.stringify(asked) === JSON.stringify(['/pelmorin.html']), `the served page asked for ${JSON.stringify(asked)}`);
+  } finally {
+    await page.close();
+    server.close();
+  }
+}
+
+const { browser, close } = await launch();
+try {
+  const page = await browser.newPage();
+  const requests = watchRequests(page);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  await page.goto(pageUrl(pageFile), { waitUntil: 'load' });
+  await page.evaluate(() => pelmorin.ready);
+
+  await testApi(page);
+  await testHostile(page);
+  await testForm(page, browser);
+  await testPageQualities(page);
+  await testServed(browser, readFileSync(pageFile));
+
+  const own = pageUrl(pageFile);
+  const foreign = requests.filter((url) => url !== own && !url.startsWith('blob:') && !url.startsWith('data:'));
+  check(requests.includes(own), 'the page load itself was not seen: the request watch is blind');
+  check(foreign.length === 0, `requests beyond the page itself: ${foreign.slice(0, 5).join(' ')}`);
+  check(errors.length === 0, `errors in the page: ${errors.slice(0, 5).join(' | ')}`);
+} finally {
+  await close();
+}
+
+console.log(`web: ${checks} checks, ${failures.length} failed`);
+process.exit(failures.length ? 1 : 0);

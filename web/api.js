@@ -1,0 +1,85 @@
+// pelmorin.convert(bytes, args): one pelmorin-cli conversion in the page, for its controls,
+// scripts and tests alike.
+(function () {
+  'use strict';
+
+  const encoder = new TextEncoder();
+  // The engine starts at once; every call waits for it.
+  function start() {
+    return createPelmorinEngine({ print() {}, printErr() {} });
+  }
+  let engineReady = start();
+  const ready = engineReady.then(() => {
+    performance.mark('pelmorin-ready');
+    return true;
+  });
+
+  function allocString(engine, bytes) {
+    const pointer = engine._malloc(bytes.length + 1);
+    engine.HEAPU8.set(bytes, pointer);
+    engine.HEAPU8[pointer + bytes.length] = 0;
+    return pointer;
+  }
+
+  function readFile(engine, path) {
+    try {
+      const bytes = engine.FS.readFile(path);
+      engine.FS.unlink(path);
+      return bytes;
+    } catch (error) {
+      return null; // not written by this job
+    }
+  }
+
+  // Runs the job; nothing in here waits, so one job's files never meet another's.
+  function run(engine, bytes, args, name, preview) {
+    engine.FS.mkdirTree('/job/out');
+    const source = '/job/' + (name.replace(/^.*[\\/]/, '') || 'image');
+    const safeSource = source === '/job/.' || source === '/job/..' ? '/job/image' : source;
+    engine.FS.writeFile(safeSource, bytes);
+    const block = encoder.encode(args.map((arg) => arg + '\0').join(''));
+    const pointers = [
+      allocString(engine, encoder.encode(safeSource.slice(5))),
+      allocString(engine, block),
+      allocString(engine, encoder.encode(preview ? '/job/preview.png' : '')),
+    ];
+    let status;
+    try {
+      status = engine._pelmorin_run(pointers[0], pointers[1], block.length, pointers[2]);
+    } finally {
+      pointers.forEach((pointer) => engine._free(pointer));
+      try { engine.FS.unlink(safeSource); } catch (error) { /* already gone */ }
+    }
+    const message = engine.UTF8ToString(engine._pelmorin_message());
+    const targetPath = engine.UTF8ToString(engine._pelmorin_target_path());
+    const target = targetPath ? readFile(engine, targetPath) : null;
+    return {
+      status,
+      bytes: target || new Uint8Array(0),
+      message,
+      name: targetPath.replace(/^.*\//, ''),
+      preview: preview ? readFile(engine, '/job/preview.png') : null,
+    };
+  }
+
+  // bytes: a Uint8Array of the source file; args: pelmorin-cli option strings such as
+  // ["-f", "18", "--big-endian"]; options.name: the source's file name (it names the target as
+  // `pelmorin-cli --out-dir` would, and a C array's comment); options.preview: also make the
+  // preview PNG (one pixel per pixel). Resolves to {status, bytes, message, name, preview}.
+  async function convert(bytes, args = [], options = {}) {
+    if (!(bytes instanceof Uint8Array)) throw new TypeError('pelmorin.convert: bytes must be a Uint8Array');
+    if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {
+      throw new TypeError('pelmorin.convert: args must be an array of option strings');
+    }
+    const engine = await engineReady;
+    try {
+      return run(engine, bytes, args, String(options.name || 'image'), Boolean(options.preview));
+    } catch (error) {
+      // An engine that aborted cannot run again: the next call gets a fresh one.
+      engineReady = start();
+      throw error;
+    }
+  }
+
+  window.pelmorin = { convert, ready };
+})();

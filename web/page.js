@@ -1,0 +1,297 @@
+// The page's controls: options as form controls (remembered), images picked or dropped and
+// converted at once through pelmorin.convert, previews, downloads of one or all.
+(function () {
+  'use strict';
+
+  const storageKey = 'pelmorin.options';
+  const form = document.getElementById('options');
+  const picker = document.getElementById('sources');
+  const list = document.getElementById('results');
+  const summary = document.getElementById('summary');
+  const downloadAll = document.getElementById('download-all');
+  const clearAll = document.getElementById('clear-all');
+  const dropZone = document.getElementById('drop-zone');
+
+  // Each image: its source and the last conversion's result.
+  let items = [];
+  let generation = 0;
+
+  // The command line's options from the form's controls; each control adds its own.
+  function optionArgs() {
+    const value = (name) => form.elements[name].value;
+    const checked = (name) => form.elements[name].checked;
+    const args = [];
+    if (value('format') === '18') args.push('-f', '18');
+    const size = value('size').trim();
+    if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
+    if (value('order') === 'big') args.push('--big-endian');
+    if (value('output') === 'c') {
+      args.push('--c-array');
+      const name = value('cname').trim();
+      if (name) args.push('--c-name', name);
+    }
+    if (checked('dither')) args.push('--dither');
+    if (checked('blend')) args.push('--background', value('background').replace('#', ''));
+    const extra = value('extra').trim();
+    if (extra) args.push(...extra.split(/\s+/));
+    return args;
+  }
+
+  function saveOptions() {
+    const saved = {};
+    for (const element of form.elements) {
+      if (!element.name) continue;
+      if (element.type === 'radio') {
+        if (element.checked) saved[element.name] = element.value;
+      } else if (element.type === 'checkbox') {
+        saved[element.name] = element.checked;
+      } else {
+        saved[element.name] = element.value;
+      }
+    }
+    try {
+      localStorage.setItem(storageKey, JSON.stringify(saved));
+    } catch (error) {
+      // Storage refused (private mode, say): the options last for this visit only.
+    }
+  }
+
+  function restoreOptions() {
+    let saved;
+    try {
+      saved = JSON.parse(localStorage.getItem(storageKey) || '{}') || {};
+    } catch (error) {
+      saved = {};
+    }
+    for (const element of form.elements) {
+      if (!element.name || !(element.name in saved)) continue;
+      const value = saved[element.name];
+      if (element.type === 'radio') element.checked = element.value === value;
+      else if (element.type === 'checkbox') element.checked = Boolean(value);
+      else element.value = String(value);
+    }
+  }
+
+  function showOptionState() {
+    const cSource = form.elements.output.value === 'c';
+    form.elements.cname.disabled = !cSource;
+    form.elements.background.disabled = !form.elements.blend.checked;
+    document.documentElement.style.setProperty('--zoom', form.elements.zoom.value);
+    const args = optionArgs();
+    document.getElementById('command').textContent =
+      ['pelmorin-cli', ...args.map(quoteArg), 'SOURCE', 'TARGET'].join(' ');
+  }
+
+  function quoteArg(arg) {
+    return /^[\w@%+=:,./-]+$/.test(arg) ? arg : "'" + arg.replace(/'/g, "'\\''") + "'";
+  }
+
+  function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  function targetType(name) {
+    return /\.c$/i.test(name) ? 'text/x-c' : 'application/octet-stream';
+  }
+
+  function render(item) {
+    const { element, result } = item;
+    element.replaceChildren();
+    element.className = 'result ' + (result ? (result.status === 0 ? 'converted' : 'refused') : 'working');
+
+    const heading = document.createElement('h3');
+    heading.textContent = item.file.name;
+    element.appendChild(heading);
+
+    if (!result) {
+      element.appendChild(Object.assign(document.createElement('p'), { textContent: 'Converting…' }));
+      return;
+    }
+    if (item.previewUrl) {
+      const image = document.createElement('img');
+      image.className = 'preview';
+      image.alt = 'What the display shows for ' + item.file.name;
+      // Enlarged by whole pixels of the chosen zoom, whatever size the image has.
+      image.addEventListener('load', () => {
+        image.style.width = 'calc(' + image.naturalWidth + 'px * var(--zoom))';
+      });
+      image.src = item.previewUrl;
+      element.appendChild(image);
+    }
+    const message = document.createElement('p');
+    message.className = 'message';
+    if (result.status === 0) {
+      message.textContent = result.name + ': ' + result.bytes.length.toLocaleString('en') + ' bytes';
+    } else {
+      message.textContent = result.message;
+      message.setAttribute('role', 'alert');
+    }
+    element.appendChild(message);
+
+    const actions = document.createElement('div');
+    actions.className = 'actions';
+    if (result.status === 0) {
+      const save = document.createElement('button');
+      save.type = 'button';
+      save.className = 'download';
+      save.textContent = 'Download ' + result.name;
+      save.addEventListener('click', () => download(result.name, result.bytes, targetType(result.name)));
+      actions.appendChild(save);
+    }
+    const remove = document.createElement('button');
+    remove.type = 'button';
+    remove.className = 'remove';
+    remove.textContent = 'Remove';
+    remove.setAttribute('aria-label', 'Remove ' + item.file.name);
+    remove.addEventListener('click', () => {
+      items = items.filter((other) => other !== item);
+      if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
+      element.remove();
+      showSummary();
+      (downloadAll.disabled ? picker : downloadAll).focus();
+    });
+    actions.appendChild(remove);
+    element.appendChild(actions);
+  }
+
+  function showSummary() {
+    const converted = items.filter((item) => item.result && item.result.status === 0).length;
+    const refused = items.filter((item) => item.result && item.result.status !== 0).length;
+    const working = items.length - converted - refused;
+    const parts = [];
+    if (converted) parts.push(converted + ' converted');
+    if (refused) parts.push(refused + ' refused');
+    if (working) parts.push(working + ' converting');
+    summary.textContent = parts.length ? parts.join(', ') + '.' : 'No images yet.';
+    downloadAll.disabled = converted === 0 || working > 0;
+    clearAll.disabled = items.length === 0;
+  }
+
+  async function convertItem(item, args, current) {
+    let result;
+    try {
+      result = await pelmorin.convert(item.bytes, args, { name: item.file.name, preview: true });
+    } catch (error) {
+      // The engine itself failed (it has no memory left, say): say so rather than wait forever.
+      result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null };
+    }
+    if (current !== generation) return; // the options changed meanwhile; a newer run follows
+    if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
+    item.previewUrl = result.preview ? URL.createObjectURL(new Blob([result.preview], { type: 'image/png' })) : null;
+    item.result = result;
+    render(item);
+  }
+
+  async function convertAll(which) {
+    const current = ++generation;
+    const args = optionArgs();
+    for (const item of which) {
+      item.result = null;
+      render(item);
+    }
+    showSummary();
+    for (const item of which) await convertItem(item, args, current);
+    if (current === generation) showSummary();
+  }
+
+  async function addFiles(files) {
+    const added = [];
+    for (const file of files) {
+      const element = document.createElement('li');
+      const item = { file, bytes: new Uint8Array(await file.arrayBuffer()), element, result: null, previewUrl: null };
+      list.appendChild(element);
+      items.push(item);
+      added.push(item);
+    }
+    if (added.length === 0) return;
+    // A change of options reconverts everything; new images join the current run.
+    const current = generation;
+    const args = optionArgs();
+    added.forEach(render);
+    showSummary();
+    for (const item of added) await convertItem(item, args, current);
+    if (current === generation) showSummary();
+  }
+
+  // Names in the zip are distinct: a later image with a taken name gets "-2", "-3", ...
+  function uniqueName(name, taken) {
+    if (!taken.has(name)) return name;
+    const dot = name.lastIndexOf('.');
+    const stem = dot > 0 ? name.slice(0, dot) : name;
+    const extension = dot > 0 ? name.slice(dot) : '';
+    for (let n = 2; ; n++) {
+      const candidate = stem + '-' + n + extension;
+      if (!taken.has(candidate)) return candidate;
+    }
+  }
+
+  downloadAll.addEventListener('click', () => {
+    const taken = new Set();
+    const files = [];
+    for (const item of items) {
+      if (!item.result || item.result.status !== 0) continue;
+      const name = uniqueName(item.result.name, taken);
+      taken.add(name);
+      files.push({ name, bytes: item.result.bytes });
+    }
+    if (files.length) download('pelmorin.zip', pelmorinZip.makeZip(files), 'application/zip');
+  });
+
+  clearAll.addEventListener('click', () => {
+    generation++;
+    for (const item of items) if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
+    items = [];
+    list.replaceChildren();
+    showSummary();
+    picker.focus();
+  });
+
+  picker.addEventListener('change', () => {
+    addFiles(Array.from(picker.files));
+    picker.value = '';
+  });
+
+  form.addEventListener('submit', (event) => event.preventDefault());
+  form.addEventListener('change', (event) => {
+    showOptionState();
+    saveOptions();
+    if (event.target.name !== 'zoom') convertAll(items);
+  });
+
+  // Dropping anywhere on the page adds the files; the zone shows where it lands.
+  let dragDepth = 0;
+  document.addEventListener('dragenter', (event) => {
+    if (!event.dataTransfer || !Array.from(event.dataTransfer.types).includes('Files')) return;
+    dragDepth++;
+    dropZone.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => {
+    dragDepth = Math.max(0, dragDepth - 1);
+    if (dragDepth === 0) dropZone.classList.remove('dragging');
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    dragDepth = 0;
+    dropZone.classList.remove('dragging');
+    if (event.dataTransfer && event.dataTransfer.files.length) addFiles(Array.from(event.dataTransfer.files));
+  });
+
+  restoreOptions();
+  showOptionState();
+  showSummary();
+  pelmorin.ready.then(() => {
+    document.documentElement.dataset.engine = 'ready';
+    picker.disabled = false;
+  });
+})();
