@@ -5,6 +5,7 @@
 #include "ConverterApp.h"
 
 #include "convert/Conversion.h"
+#include "convert/TargetName.h"
 #include "framework/File.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/MessageBox.h"
@@ -15,7 +16,6 @@
 namespace {
 const char kSourceFilter[] = "Supported image formats |*.bmp; *.gif; *.jpg; *.png|All Files (*.*)|*.*||";
 const char kTargetFilter[] = "Bitmap |*.bmp|All Files (*.*)|*.*||";
-const char kTargetExtension[] = "bmp";
 
 // The whole current directory, however long (the fixed 255-character buffer would cut it short).
 CString CurrentDirectory()
@@ -128,15 +128,7 @@ void CConverterDlg::OnBrowseTarget()
     if (dialog.DoModal() != IDOK)
         return;
 
-    CString path = dialog.GetPathName();
-    CString extension = dialog.GetFileExt();
-    extension.MakeLower();
-    if (extension == kTargetExtension)
-        m_editTarget.SetWindowText(path);
-    else if (extension.IsEmpty())
-        m_editTarget.SetWindowText(path + "." + kTargetExtension);
-    else
-        m_editTarget.SetWindowText(path.Left(path.ReverseFind('.')) + "." + kTargetExtension);
+    m_editTarget.SetWindowText(WithExtension(dialog.GetPathName().str(), kSaveAsExtension).c_str());
 }
 
 void CConverterDlg::OnConvert()

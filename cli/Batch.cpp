@@ -16,15 +16,12 @@
 
 
 namespace {
-const char kTargetNameTaken[] = "Target name already used by an earlier source.";
-const char kDepFileNotCreated[] = "Unable to create dependency file!";
-
 // Written only after every conversion succeeded, as compilers do: a failed run leaves the
 // build tool nothing that could make it skip the step next time.
 bool WriteDepFile(const std::string& path, const std::string& rules)
 {
     try {
-        return WriteNewFile(path, std::vector<std::uint8_t>(rules.begin(), rules.end()));
+        return WriteWholeFile(path.c_str(), rules.data(), rules.size());
     } catch (const CFileException&) {
         return false;
     }
@@ -195,8 +192,12 @@ int RunSingle(const CommandLine& line, std::FILE* errors)
         for (const std::string* path : {&line.target, &line.options.headerPath, &line.options.previewPath})
             if (!path->empty())
                 written.push_back(*path);
-        if (!WriteDepFile(line.depfile, DepFileRule(written, {line.sources.front()})))
-            message = kDepFileNotCreated;
+        // The test card is made from nothing on disk.
+        std::vector<std::string> madeFrom;
+        if (!line.options.testCard)
+            madeFrom.push_back(line.sources.front());
+        if (!WriteDepFile(line.depfile, DepFileRule(written, madeFrom)))
+            message = OutcomeMessage(Outcome::DepFileNotCreated).str();
     }
     if (message.empty())
         return kExitOk;
@@ -224,7 +225,7 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
         // The first source to name a target keeps it: a later one would silently overwrite it.
         const std::string message = targetsTaken.insert(TargetKey(target)).second
                                       ? RunOne(source, target, line.options)
-                                      : std::string(kTargetNameTaken);
+                                      : OutcomeMessage(Outcome::TargetNameTaken).str();
         if (!message.empty()) {
             progress.Clear();
             std::fprintf(errors, "%s: %s\n", source.c_str(), message.c_str());
@@ -233,7 +234,7 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     }
     progress.Clear();
     if (!refused && !line.depfile.empty() && !WriteDepFile(line.depfile, rules)) {
-        std::fprintf(errors, "%s\n", kDepFileNotCreated);
+        std::fprintf(errors, "%s\n", OutcomeMessage(Outcome::DepFileNotCreated).GetString());
         refused = true;
     }
     return refused ? kExitRefused : kExitOk;

@@ -95,7 +95,7 @@ bool ApplySize(CommandLine& line, const std::string& value, std::string& problem
     return true;
 }
 
-// ---- panel fit: the values of --rotate and --flip ----
+// The panel fit's values of --rotate and --flip.
 bool ApplyRotate(CommandLine& line, const std::string& value, std::string& problem)
 {
     if (value == "90")
@@ -123,7 +123,6 @@ bool ApplyFlip(CommandLine& line, const std::string& value, std::string& problem
     }
     return true;
 }
-// ---- end of panel fit ----
 
 const Option kOptions[] = {
     {"-f", "--format", "16|18",
@@ -139,7 +138,7 @@ const Option kOptions[] = {
      "shows.",
      "pelmorin-cli --out-dir build/images icons/*.png",
      [](CommandLine& line, const std::string& value, std::string& problem) {
-         if (value.empty()) {
+         if (value.empty() || value == kStandardStream) {
              problem = "--out-dir needs a folder";
              return false;
          }
@@ -267,7 +266,8 @@ const Option kOptions[] = {
      "Also write a PNG of what the display shows: each channel's level q expanded back to\n"
      "8 bits as ceil(q x 255 / 31) for 5-bit and ceil(q x 255 / 63) for 6-bit channels (the\n"
      "smallest value that packs to q again), each pixel enlarged (see --preview-scale).\n"
-     "TARGET may then be left out.",
+     "TARGET may then be left out. FILE.png - writes the PNG to standard output, when\n"
+     "TARGET is not - too.",
      "pelmorin-cli --preview logo-preview.png logo.png logo.raw",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value.empty()) {
@@ -298,7 +298,7 @@ const Option kOptions[] = {
          line.options.fromRaw = true;
          return true;
      }},
-    // ---- panel fit: how the panel takes its words, and the test card that shows it ----
+    // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--top-down", nullptr,
      "Write the rows top row first, as display libraries that draw the first row at the\n"
      "top expect (the default is bottom row first, as the dialog writes).",
@@ -350,7 +350,6 @@ const Option kOptions[] = {
          line.options.testCard = true;
          return true;
      }},
-    // ---- end of panel fit ----
     {"-h", "--help", nullptr, "Show this help and exit.", "pelmorin-cli --help",
      [](CommandLine& line, const std::string&, std::string&) {
          line.action = CommandLine::Action::Help;
@@ -378,8 +377,15 @@ std::string CheckFilesWritten(const CommandLine& line)
     const std::string& preview = line.options.previewPath;
     if (!header.empty() && (header == line.target || header == preview))
         return "--c-header " + header + " would overwrite another file this run writes";
+    if (header == kStandardStream)
+        return "--c-header names a file: standard output takes the target or the preview";
     if (line.depfile.empty())
         return std::string();
+    // A dependency file names files a build tool can look at.
+    const std::string* streams[] = {&line.target, &preview, &line.depfile};
+    if (std::find(line.sources.begin(), line.sources.end(), kStandardStream) != line.sources.end()
+        || std::any_of(std::begin(streams), std::end(streams), [](const std::string* p) { return *p == kStandardStream; }))
+        return "--depfile names files: not with - as SOURCE, TARGET or preview";
     if (line.depfile == line.target || line.depfile == header || line.depfile == preview
         || std::find(line.sources.begin(), line.sources.end(), line.depfile) != line.sources.end())
         return "--depfile " + line.depfile + " would overwrite another file this run reads or writes";
@@ -411,7 +417,7 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
         problem = "--dither and --background work on images, not with --from-raw";
     else if (!options.previewPath.empty() && !PreviewSizeAllowed(options.geometry, options.previewScale))
         problem = "the preview would be over " + std::to_string(kMaxImagePixels) + " pixels: choose a smaller --preview-scale";
-    // ---- panel fit: the test card has no SOURCE ----
+    // The test card has no SOURCE.
     else if (options.testCard) {
         if (!line.outDir.empty())
             problem = "--test-card writes one card, not --out-dir";
@@ -421,15 +427,18 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
             problem = "--test-card takes no SOURCE, only TARGET";
         else if (paths.empty() && options.previewPath.empty())
             problem = "TARGET is needed";
+        else if (!paths.empty() && paths[0] == kStandardStream && options.previewPath == kStandardStream)
+            problem = "TARGET and --preview cannot both be - (standard output)";
         else {
             line.sources.assign(1, std::string());
             line.target = paths.empty() ? std::string() : paths[0];
             line.targetGiven = !paths.empty();
         }
     }
-    // ---- end of panel fit ----
     else if (!line.outDir.empty()) {
-        if (!options.previewPath.empty())
+        if (std::find(paths.begin(), paths.end(), kStandardStream) != paths.end())
+            problem = "- (standard input) is one source, not --out-dir";
+        else if (!options.previewPath.empty())
             problem = "--preview takes one source, not --out-dir";
         else if (!options.arrayName.empty())
             problem = "--c-name names one array, not a batch: with --out-dir names come from the sources";
@@ -441,6 +450,8 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
             problem = "SOURCE is needed";
         else
             line.sources = std::move(paths);
+    } else if (paths.size() == 2 && paths[1] == kStandardStream && options.previewPath == kStandardStream) {
+        problem = "TARGET and --preview cannot both be - (standard output)";
     } else if (paths.size() == 2 || (paths.size() == 1 && !options.previewPath.empty())) {
         line.sources.assign(1, paths[0]);
         line.target = paths.size() == 2 ? paths[1] : std::string();
@@ -523,6 +534,13 @@ std::string HelpText()
             "bottom row first, each row left to right, little-endian, no header. Without options it\n"
             "writes exactly what the Pelmorin dialog writes, and no file but TARGET.\n"
             "\n"
+            "SOURCE - reads the image (or with --from-raw the raw file) from standard input, up\n"
+            "to "
+          + std::to_string(kMaxStandardInputBytes >> 20)
+          + " MiB. TARGET - writes the target to standard output, and only once it is whole:\n"
+            "a refused source writes nothing there. Not with --out-dir. A pipe, for instance:\n"
+            "    convert logo.svg -resize '120x32!' png:- | pelmorin-cli - - > logo.raw\n"
+            "\n"
             "Options:\n";
     for (const Option& option : kOptions) {
         text += "  ";
@@ -560,5 +578,5 @@ std::string BatchExtension(const CommandLine& line)
 {
     if (!line.extension.empty())
         return line.extension;
-    return line.options.targetKind == TargetKind::CArray ? "c" : "bmp";
+    return line.options.targetKind == TargetKind::CArray ? "c" : kSaveAsExtension;
 }

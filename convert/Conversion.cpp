@@ -50,6 +50,12 @@ CString OutcomeMessage(Outcome outcome, const Geometry& geometry)
         return CString("Wrong dimensions (not ") + std::to_string(geometry.height).c_str() + "x"
              + std::to_string(geometry.width).c_str() + ").";
     case Outcome::TargetNotCreated: return "Unable to create target file!";
+    case Outcome::PreviewNotCreated: return "Unable to create preview file!";
+    case Outcome::TargetNameTaken: return "Target name already used by an earlier source.";
+    case Outcome::DepFileNotCreated: return "Unable to create dependency file!";
+    case Outcome::InputTooLarge:
+        return CString("Standard input too large (over ") + std::to_string(kMaxStandardInputBytes >> 20).c_str()
+             + " MiB).";
     }
     return "";
 }

@@ -3,6 +3,7 @@
 // line present in their own way, is shared by every conversion.
 #pragma once
 
+#include "Geometry.h"
 #include "PixelFormat.h"
 #include "SourceKind.h"
 
@@ -23,16 +24,17 @@ enum class Outcome {
     TemporaryFileFailed,
     WrongDimensions,
     TargetNotCreated,
+    // The command line's own: a preview, a batch's name clash, standard input over its limit,
+    // a dependency file.
+    PreviewNotCreated,
+    TargetNameTaken,
+    InputTooLarge,
+    DepFileNotCreated,
 };
 
-// The size a source must have, and the pixel block of its temporary bitmap.
-struct Geometry {
-    std::uint32_t width = 120;
-    std::uint32_t height = 32;
-
-    std::size_t PixelCount() const { return static_cast<std::size_t>(width) * height; }
-    std::size_t PixelBlockBytes() const { return PixelCount() * 3; }
-};
+// Standard input is read whole before it is decoded: this bound, with the largest decode's own
+// memory, keeps a run within about 100 MB.
+constexpr std::size_t kMaxStandardInputBytes = 16u * 1024u * 1024u;
 
 constexpr const char kTemporaryBitmapName[] = "temporary.bmp";
 

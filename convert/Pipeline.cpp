@@ -5,40 +5,111 @@
 #include "CArray.h"
 #include "Dither.h"
 #include "Load.h"
+#include "Orientation.h"
 #include "TestCard.h"
 #include "TargetName.h"
 
 #include "framework/File.h"
 #include "imaging/ImageBuffer.h"
+#include "imaging/ImageSource.h"
 
 #include <utility>
 
-// A file of that very length is overwritten in place: ext4 flushes a file rewritten after
-// truncation when it is closed, and truncating it again, in the next run of a build, waits for
-// that flush to end.
-bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    CFile file;
-    const bool sameLength = file.Open(path.c_str(), CFile::modeWrite) && file.GetLength() == bytes.size();
-    if (!sameLength && !file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
-        return false;
-    if (!bytes.empty())
-        file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
-    file.Close();
-    return true;
-}
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
-// The source as the C text names it.
-std::string SourceName(const std::string& source, const PipelineOptions& options)
+// Standard streams carry bytes unchanged: the C runtime of Windows would otherwise turn each
+// 0x0A written into 0x0D 0x0A and stop reading at 0x1A.
+void SetBinary(std::FILE* stream)
 {
-    return options.testCard ? "the test card" : FileNameOf(source);
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
 }
 
-CArrayLayout LayoutOf(const std::string& target, const PipelineOptions& options)
+bool WriteStream(std::FILE* stream, const std::vector<std::uint8_t>& bytes)
+{
+    SetBinary(stream);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+        return false;
+    return std::fflush(stream) == 0 && !std::ferror(stream);
+}
+
+bool WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, const StandardStreams& streams)
+{
+    return path == kStandardStream ? WriteStream(streams.out, bytes) : WriteWholeFile(path.c_str(), bytes.data(), bytes.size());
+}
+
+// Blends over the background, turns, dithers as asked, and packs.
+void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
+{
+    if (options.background)
+        BlendOverBackground(pixels, *options.background);
+    // Turned first, so that dithering spreads its errors along the panel's own rows.
+    OrientImage(options.panel.orientation, pixels);
+    if (options.dither)
+        DitherToLayout(options.panel.LayoutOf(options.format), pixels);
+    image = PackImage(options.format, pixels, options.panel);
+}
+
+// A raw file holds the words in the turned size and the panel's layout.
+void ShapeRawImage(const PipelineOptions& options, PackedImage& image)
+{
+    image.format = options.format;
+    image.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
+    image.panel = options.panel;
+}
+
+Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedImage& image)
+{
+    std::vector<std::uint8_t> bytes;
+    if (options.fromRaw) {
+        // A raw file's length is known: one byte more already tells it is not one.
+        ShapeRawImage(options, image);
+        const std::size_t length = image.geometry.PixelCount() * WordSize(image.format);
+        const Outcome outcome = ReadWholeStream(in, length, bytes);
+        if (outcome == Outcome::InputTooLarge)
+            return Outcome::WrongDimensions;
+        if (outcome != Outcome::Success)
+            return outcome;
+        return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
+    }
+    const Outcome read = ReadWholeStream(in, kMaxStandardInputBytes, bytes);
+    if (read != Outcome::Success)
+        return read;
+    MemorySource source(bytes.data(), bytes.size());
+    ImageBuffer pixels;
+    const Outcome outcome = LoadSource(source, options.geometry, pixels);
+    if (outcome != Outcome::Success)
+        return outcome;
+    bytes = std::vector<std::uint8_t>(); // not needed while packing
+    Transform(pixels, options, image);
+    return Outcome::Success;
+}
+
+// The source as the C array's comment names it; empty for standard input.
+std::string SourceName(const std::string& source, const PipelineOptions& options)
+{
+    if (options.testCard)
+        return "the test card";
+    return source != kStandardStream ? FileNameOf(source) : std::string();
+}
+
+CArrayLayout LayoutOf(const std::string& source, const std::string& target, const PipelineOptions& options)
 {
     CArrayLayout layout;
-    layout.name = options.arrayName.empty() ? ArrayNameFrom(StemOf(target)) : options.arrayName;
+    // Named after the target's file, else the source's, else a plain name.
+    layout.name = options.arrayName;
+    if (layout.name.empty())
+        layout.name = target != kStandardStream ? ArrayNameFrom(StemOf(target))
+                    : options.testCard          ? std::string("test_card")
+                    : source != kStandardStream ? ArrayNameFrom(StemOf(FileNameOf(source)))
+                                                : std::string("image");
     if (!options.headerPath.empty())
         layout.headerName = FileNameOf(options.headerPath);
     layout.section = options.section;
@@ -51,7 +122,7 @@ std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::strin
 {
     if (options.targetKind == TargetKind::Raw)
         return RawBytes(image, options.byteOrder);
-    const std::string text = CArraySource(image, options.byteOrder, LayoutOf(target, options), SourceName(source, options));
+    const std::string text = CArraySource(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
@@ -61,16 +132,30 @@ bool WriteHeader(const PackedImage& image, const std::string& source, const std:
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
-    const std::string text = CArrayHeader(image, options.byteOrder, LayoutOf(target, options), SourceName(source, options));
-    return WriteNewFile(options.headerPath, std::vector<std::uint8_t>(text.begin(), text.end()));
+    const std::string text = CArrayHeader(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
+    return WriteWholeFile(options.headerPath.c_str(), text.data(), text.size());
 }
 } // namespace
 
 CString JobMessage(const JobResult& result, const Geometry& geometry)
 {
-    if (result.outcome == Outcome::Success && result.previewNotCreated)
-        return kPreviewNotCreatedMessage;
     return OutcomeMessage(result.outcome, geometry);
+}
+
+Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes)
+{
+    SetBinary(stream);
+    bytes.clear();
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
+        if (got > limit - bytes.size())
+            return Outcome::InputTooLarge;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof chunk)
+            break;
+    }
+    return std::ferror(stream) ? Outcome::FileOpenError : Outcome::Success;
 }
 
 Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
@@ -84,21 +169,13 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
         if (outcome != Outcome::Success)
             return outcome;
     }
-    if (options.background)
-        BlendOverBackground(pixels, *options.background);
-    // Turned first, so that dithering spreads its errors along the panel's own rows.
-    OrientImage(options.panel.orientation, pixels);
-    if (options.dither)
-        DitherToLayout(options.panel.LayoutOf(options.format), pixels);
-    image = PackImage(options.format, pixels, options.panel);
+    Transform(pixels, options, image);
     return Outcome::Success;
 }
 
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image)
 {
-    image.format = options.format;
-    image.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
-    image.panel = options.panel;
+    ShapeRawImage(options, image);
     CFile raw;
     if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone))
         return Outcome::FileOpenError;
@@ -115,20 +192,35 @@ Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedI
     return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
 }
 
-JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options)
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
+                 const StandardStreams& streams)
 {
     PackedImage image;
-    const Outcome outcome = options.fromRaw ? ReadRawFile(source.c_str(), options, image)
-                                            : PackSource(source.c_str(), options, image);
+    const Outcome outcome = source == kStandardStream ? ReadStandardInput(options, streams.in, image)
+                          : options.fromRaw           ? ReadRawFile(source.c_str(), options, image)
+                                                      : PackSource(source.c_str(), options, image);
     if (outcome != Outcome::Success)
         return {outcome};
-    if (!target.empty()
-        && (!WriteHeader(image, source, target, options) || !WriteNewFile(target, TargetBytes(image, source, target, options))))
-        return {Outcome::TargetNotCreated};
-    if (!options.previewPath.empty()) {
-        std::vector<std::uint8_t> png;
-        if (!EncodePreviewPng(image, options.previewScale, png) || !WriteNewFile(options.previewPath, png))
-            return {Outcome::Success, true};
+    const bool wantPreview = !options.previewPath.empty();
+    std::vector<std::uint8_t> png;
+    const bool previewMade = wantPreview && EncodePreviewPng(image, options.previewScale, png);
+    const auto writeTarget = [&] {
+        return target.empty()
+            || (WriteHeader(image, source, target, options)
+                && WriteOutput(target, TargetBytes(image, source, target, options), streams));
+    };
+    const auto writePreview = [&] { return !wantPreview || (previewMade && WriteOutput(options.previewPath, png, streams)); };
+    // Standard output comes last: after a refusal nothing has been written there.
+    if (target == kStandardStream) {
+        if (!writePreview())
+            return {Outcome::PreviewNotCreated};
+        if (!writeTarget())
+            return {Outcome::TargetNotCreated};
+    } else {
+        if (!writeTarget())
+            return {Outcome::TargetNotCreated};
+        if (!writePreview())
+            return {Outcome::PreviewNotCreated};
     }
     return {};
 }

@@ -9,6 +9,7 @@
 #include "Preview.h"
 #include "RawWords.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,14 +34,19 @@ struct PipelineOptions {
     unsigned previewScale = kDefaultPreviewScale;
 };
 
-constexpr const char kPreviewNotCreatedMessage[] = "Unable to create preview file!";
+// A source, target or preview named so is standard input or output.
+constexpr const char kStandardStream[] = "-";
+
+// Where "-" reads and writes; tests give files of their own.
+struct StandardStreams {
+    std::FILE* in = stdin;
+    std::FILE* out = stdout;
+};
 
 struct JobResult {
     Outcome outcome = Outcome::Success;
-    // The target, if any, was written but the preview file could not be created.
-    bool previewNotCreated = false;
 
-    bool Succeeded() const { return outcome == Outcome::Success && !previewNotCreated; }
+    bool Succeeded() const { return outcome == Outcome::Success; }
 };
 
 // The user's text for a job that did not succeed, in the conversion's own words where it has them.
@@ -55,11 +61,14 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
 // per pixel of options.geometry turned as options.panel asks. File-layer errors propagate.
 Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
 
-// Creates or replaces a file with bytes, as every file of a job is written (and the command
-// line's dependency files); false when it cannot be created. File-layer errors propagate.
-bool WriteNewFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it, FileOpenError on a
+// read error. Binary on every system.
+Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes);
 
 // One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)
-// and to the preview when one is asked for. Nothing else touches the disk. File-layer errors
-// propagate as CFileException.
-JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options);
+// and to the preview when one is asked for. Nothing else touches the disk. "-" as the source is
+// streams.in, read whole up to kMaxStandardInputBytes (a raw file: up to its own length); "-" as
+// the target or preview is streams.out, written last and only whole, so that a refusal writes
+// nothing there. File-layer errors propagate as CFileException.
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
+                 const StandardStreams& streams = StandardStreams());

@@ -1,7 +1,7 @@
 // A target's packed words in memory, and their bytes in the raw file in either byte order.
 #pragma once
 
-#include "Conversion.h"
+#include "Geometry.h"
 #include "PanelFit.h"
 #include "PixelFormat.h"
 

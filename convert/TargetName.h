@@ -6,6 +6,9 @@
 // The file name part of a path: the text after its last separator ('/'; on Windows also '\' and ':').
 std::string FileNameOf(const std::string& path);
 
+// The extension Save As gives targets, in the dialog and in batches without --ext.
+constexpr const char kSaveAsExtension[] = "bmp";
+
 // The Save As rule for any extension: the file name's extension is the text after its last dot.
 // Kept as it is when it equals `extension` in any letter case; "." + extension appended when it is
 // empty (no dot, or a dot at the end); otherwise replaced. A dot in a directory name does not count.

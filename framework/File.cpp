@@ -361,3 +361,20 @@ std::uint64_t CFile::GetLength() const
 }
 
 #endif
+
+bool WriteWholeFile(const char* path, const void* data, std::size_t size)
+{
+    // ext4 flushes a file rewritten after truncation when it is closed, and truncating it again,
+    // in the next run of a build, waits for that flush to end: a file of the same length is
+    // overwritten in place, and a new one is never truncated (Open above).
+    if (size > static_cast<unsigned>(-1))
+        return false; // more than one write can take; never asked for
+    CFile file;
+    const bool sameLength = file.Open(path, CFile::modeWrite) && file.GetLength() == size;
+    if (!sameLength && !file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return false;
+    if (size != 0)
+        file.Write(data, static_cast<unsigned>(size));
+    file.Close();
+    return true;
+}

@@ -88,3 +88,8 @@ private:
     int m_fd = -1;
 #endif
 };
+
+// Creates or replaces the file at `path` with `size` bytes; false when it cannot be created.
+// Write errors throw as CFile's do. An existing file of that very length is overwritten in
+// place rather than truncated first (see File.cpp).
+bool WriteWholeFile(const char* path, const void* data, std::size_t size);

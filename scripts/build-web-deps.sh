@@ -49,45 +49,11 @@ build_libpng() {
     -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a"
 }
 
-build_libjpeg() {
-  local src
-  src=$(fetch_source libjpeg-turbo)
-  log "libjpeg-turbo from $(basename "$src")"
-  cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
-    -DWITH_TURBOJPEG=OFF
-}
-
-build_giflib() {
-  local src
-  src=$(fetch_source giflib)
-  log "giflib from $(basename "$src")"
-  cmake_build "$root/cmake/giflib" -DGIFLIB_SOURCE_DIR="$src"
-}
-
 main() {
-  local name todo=()
-  if [[ ${1:-} == --check ]]; then
-    for name in "${libraries[@]}"; do is_built "$name" || return 1; done
-    return 0
+  if [[ ${1:-} != --check ]] && ! command -v emcc >/dev/null; then
+    die "emcc is missing (package emscripten; scripts/setup.sh installs it)"
   fi
-  command -v emcc >/dev/null || die "emcc is missing (package emscripten; scripts/setup.sh installs it)"
-  mkdir -p "$cache/logs"
-  exec 9>"$cache/.lock"
-  flock 9
-  for name in "${libraries[@]}"; do
-    is_built "$name" || todo+=("$name")
-  done
-  if ((${#todo[@]} == 0)); then
-    log "all built in $prefix"
-    return
-  fi
-  for name in "${todo[@]}"; do
-    current=$name
-    : >"$(logfile)"
-    "build_$name"
-    mark_built "$name"
-  done
-  log "done: ${todo[*]} in $prefix"
+  build_libraries "$@"
 }
 
 main "$@"

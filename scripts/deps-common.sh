@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2154
 # Shared steps of the scripts that build image libraries from Debian's sources into a cache:
-# stamps, quiet logged steps, fetching a source package. Sourced; the caller sets `cache`,
-# `prefix`, `tag` (the prefix of its messages) and `fingerprint`, and `current` per library.
+# stamps, quiet logged steps, fetching a source package, the libraries both builds share and the
+# build loop. Sourced; the caller sets `root`, `cache`, `prefix`, `toolchain`, `jobs`, `tag` (the
+# prefix of its messages), `fingerprint` and `libraries`, and defines build_<name> for the others.
 
 log() { printf '%s: %s\n' "$tag" "$*"; }
 die() { printf '%s: error: %s\n' "$tag" "$*" >&2; exit 1; }
@@ -126,4 +127,45 @@ cmake_build() {
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@")
   run_logged cmake --build "$tree" -j "$jobs"
   run_logged cmake --install "$tree"
+}
+
+build_libjpeg() {
+  local src
+  src=$(fetch_source libjpeg-turbo)
+  log "libjpeg-turbo from $(basename "$src")"
+  cmake_build "$src" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
+    -DWITH_TURBOJPEG=OFF
+}
+
+build_giflib() {
+  local src
+  src=$(fetch_source giflib)
+  log "giflib from $(basename "$src")"
+  cmake_build "$root/cmake/giflib" -DGIFLIB_SOURCE_DIR="$src"
+}
+
+# Builds each of `libraries` not built yet; with --check only says whether all are built.
+build_libraries() {
+  local name todo=()
+  if [[ ${1:-} == --check ]]; then
+    for name in "${libraries[@]}"; do is_built "$name" || return 1; done
+    return 0
+  fi
+  mkdir -p "$cache/logs"
+  exec 9>"$cache/.lock"
+  flock 9
+  for name in "${libraries[@]}"; do
+    is_built "$name" || todo+=("$name")
+  done
+  if ((${#todo[@]} == 0)); then
+    log "all built in $prefix"
+    return
+  fi
+  for name in "${todo[@]}"; do
+    current=$name
+    : >"$(logfile)"
+    "build_$name"
+    mark_built "$name"
+  done
+  log "done: ${todo[*]} in $prefix"
 }

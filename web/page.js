@@ -32,6 +32,12 @@
     }
     if (checked('dither')) args.push('--dither');
     if (checked('blend')) args.push('--background', value('background').replace('#', ''));
+    if (checked('topdown')) args.push('--top-down');
+    if (checked('bgr')) args.push('--bgr');
+    if (checked('nofixedbit')) args.push('--no-fixed-bit');
+    if (checked('round')) args.push('--round');
+    if (value('rotate')) args.push('--rotate', value('rotate'));
+    if (value('flip')) args.push('--flip', value('flip'));
     const extra = value('extra').trim();
     if (extra) args.push(...extra.split(/\s+/));
     return args;

@@ -35,32 +35,27 @@
       const crc = crc32(file.bytes);
       const size = file.bytes.length;
       if (size >= 0xffffffff || offset >= 0xffffffff) throw new RangeError('zip: too large without Zip64');
+      // The local and central headers share these fields, at 4 and at 6.
+      const describe = (view, at) => {
+        view.setUint16(at, 10, true); // version needed: 1.0, stored
+        view.setUint16(at + 2, 0x0800, true); // names in UTF-8
+        view.setUint16(at + 4, 0, true); // stored
+        view.setUint16(at + 6, time, true);
+        view.setUint16(at + 8, day, true);
+        view.setUint32(at + 10, crc, true);
+        view.setUint32(at + 14, size, true);
+        view.setUint32(at + 18, size, true);
+        view.setUint16(at + 22, name.length, true);
+      };
       const local = new DataView(new ArrayBuffer(30));
       local.setUint32(0, 0x04034b50, true);
-      local.setUint16(4, 10, true); // version needed: 1.0, stored
-      local.setUint16(6, 0x0800, true); // names in UTF-8
-      local.setUint16(8, 0, true); // stored
-      local.setUint16(10, time, true);
-      local.setUint16(12, day, true);
-      local.setUint32(14, crc, true);
-      local.setUint32(18, size, true);
-      local.setUint32(22, size, true);
-      local.setUint16(26, name.length, true);
-      local.setUint16(28, 0, true);
+      describe(local, 4);
       locals.push(new Uint8Array(local.buffer), name, file.bytes);
 
       const central = new DataView(new ArrayBuffer(46));
       central.setUint32(0, 0x02014b50, true);
       central.setUint16(4, 0x031e, true); // made by: Unix, 3.0
-      central.setUint16(6, 10, true);
-      central.setUint16(8, 0x0800, true);
-      central.setUint16(10, 0, true);
-      central.setUint16(12, time, true);
-      central.setUint16(14, day, true);
-      central.setUint32(16, crc, true);
-      central.setUint32(20, size, true);
-      central.setUint32(24, size, true);
-      central.setUint16(28, name.length, true);
+      describe(central, 6);
       central.setUint32(38, 0o100644 * 0x10000, true); // a regular file, rw-r--r--
       central.setUint32(42, offset, true);
       centrals.push(new Uint8Array(central.buffer), name);

@@ -47,7 +47,10 @@ struct Scene {
     TempDir dir;
 
     std::string Path(const std::string& name) const { return dir.File(name); }
-    ProcessResult Run(const Args& args) const { return RunProcess(CliPath(), args, dir.Path().string()); }
+    ProcessResult Run(const Args& args, const Bytes& input = Bytes()) const
+    {
+        return RunProcess(CliPath(), args, dir.Path().string(), std::string(input.begin(), input.end()));
+    }
     Bytes Read(const std::string& name) const { return ReadBytes(Path(name)); }
     Names Entries() const { return FolderEntries(dir.Path().string()); }
 };
@@ -203,7 +206,8 @@ TEST(Contract, UsageErrorsExitWithTwo)
         {"-f", "17", "a.png", "b.bmp"}, {"a.png", "b.bmp", "-f"}, {"--size", "120", "a.png", "b.bmp"},
         // No short form of --out-dir: "-o" would make a folder where cc users expect a file.
         {"-o", "logo.raw", "logo.png"}, {"--preview", "", "a.png"}, {"--out-dir", "", "a.png"},
-        {"--out-dir", "out", "--ext", "", "a.png"},
+        {"--out-dir", "out", "--ext", "", "a.png"}, {"--out-dir", "out", "a.png", "-"},
+        {"--preview", "-", "a.png", "-"},
     };
     for (const Args& args : rows) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -274,16 +278,25 @@ TEST(ByteOrder, BigEndianSwapsEveryWord)
 
 TEST(OtherSizes, ConvertedAtTheSizeAskedFor)
 {
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{160, 128}, {13, 7}, {1, 1}};
+    // Widths 13, 1, 121 and 123 are not multiples of 4: bitmap rows and decoded rows carry
+    // padding, which must never be packed as pixels.
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{160, 128}, {13, 7}, {1, 1}, {121, 3}, {123, 5}};
     for (const auto& [width, height] : sizes)
         for (PixelFormat format : kFormats) {
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
-            SCOPED_TRACE(size + " -f " + FormatArg(format));
-            Scene scene;
-            const RgbImage picture = DistinctColours(width, height);
-            ASSERT_TRUE(WriteBmp24(scene.Path("in.bmp"), picture));
-            ExpectSilentSuccess(scene.Run({"--size", size, "-f", FormatArg(format), "in.bmp", "out.bmp"}));
-            EXPECT_EQ(scene.Read("out.bmp"), ExpectedRaw(picture, format));
+            const RgbImage picture = DistinctColours(width, height), blocks = Blocks(width, height, 2);
+            const std::pair<const char*, std::function<bool(const std::string&)>> sources[] = {
+                {"in.bmp", [&](const std::string& p) { return WriteBmp24(p, picture); }},
+                {"in.png", [&](const std::string& p) { return WritePng(p, picture); }},
+                {"in.gif", [&](const std::string& p) { return WriteGif(p, blocks); }},
+            };
+            for (const auto& [name, write] : sources) {
+                SCOPED_TRACE(std::string(name) + " " + size + " -f " + FormatArg(format));
+                Scene scene;
+                ASSERT_TRUE(write(scene.Path(name)));
+                ExpectSilentSuccess(scene.Run({"--size", size, "-f", FormatArg(format), name, "out.bmp"}));
+                EXPECT_EQ(scene.Read("out.bmp"), ExpectedRaw(name == std::string("in.gif") ? blocks : picture, format));
+            }
         }
 }
 
@@ -657,6 +670,120 @@ TEST(Targets, AnExistingTargetOfAnyLengthIsReplaced)
             ExpectSilentSuccess(scene.Run(args));
             EXPECT_EQ(scene.Read("out.bmp"), expected) << length;
         }
+    }
+}
+
+// ---- standard input and output ------------------------------------------------------------
+
+bool HasByte(const Bytes& bytes, std::uint8_t value)
+{
+    return std::find(bytes.begin(), bytes.end(), value) != bytes.end();
+}
+
+TEST(StandardStreams, PipedSourceAndTargetGiveTheFilesBytes)
+{
+    const RgbImage picture = DistinctColours(120, 32);
+    struct Row {
+        const char* what;
+        Args options;
+        bool fromRaw;
+    };
+    const Row rows[] = {
+        {"16", {}, false},
+        {"18", {"-f", "18"}, false},
+        {"big-endian", {"--big-endian"}, false},
+        {"C array", {"--c-array", "--c-name", "logo"}, false},
+        {"raw file in", {"--from-raw", "--c-array", "--c-name", "logo"}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene scene;
+        ASSERT_TRUE(WriteBmp24(scene.Path("in.bmp"), picture));
+        ExpectSilentSuccess(scene.Run({"in.bmp", "in.raw"}));
+        const std::string file = row.fromRaw ? "in.raw" : "in.bmp";
+        const Bytes source = scene.Read(file);
+        // Bytes a text stream would change on Windows: LF, CR and the end-of-file mark.
+        if (!row.fromRaw) {
+            ASSERT_TRUE(HasByte(source, 0x0A) && HasByte(source, 0x0D) && HasByte(source, 0x1A));
+        }
+
+        Args toFile = row.options, piped = row.options;
+        toFile.insert(toFile.end(), {file, "target"});
+        piped.insert(piped.end(), {"-", "-"});
+        ExpectSilentSuccess(scene.Run(toFile));
+        const ProcessResult result = scene.Run(piped, source);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const Bytes out(result.outBytes.begin(), result.outBytes.end());
+        if (row.options.empty()) {
+            EXPECT_EQ(out, ExpectedRaw(picture, PixelFormat::Rgb565));
+            ASSERT_TRUE(HasByte(out, 0x0A)); // a LF a text stream would write as CR LF
+        }
+        if (std::find(row.options.begin(), row.options.end(), "--c-array") != row.options.end()) {
+            // Only the comment naming the source differs: standard input has no name.
+            EXPECT_EQ(ParseCArray(result.outBytes), ParseCArray(ReadText(scene.Path("target"))));
+        } else {
+            EXPECT_EQ(out, scene.Read("target"));
+        }
+        EXPECT_EQ(scene.Entries(), Sorted({"in.bmp", "in.raw", "target"}));
+    }
+}
+
+TEST(StandardStreams, OneEndPipedTheOtherAFile)
+{
+    Scene scene;
+    const RgbImage picture = DistinctColours(120, 32);
+    ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
+    ExpectSilentSuccess(scene.Run({"-", "from-stdin.raw"}, scene.Read("in.png")));
+    EXPECT_EQ(scene.Read("from-stdin.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+
+    const ProcessResult raw = scene.Run({"in.png", "-"});
+    EXPECT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_EQ(Bytes(raw.outBytes.begin(), raw.outBytes.end()), ExpectedRaw(picture, PixelFormat::Rgb565));
+
+    // The preview alone to standard output, and beside a target file.
+    ExpectSilentSuccess(scene.Run({"--preview", "look.png", "in.png"}));
+    for (const Args& args : {Args{"--preview", "-", "in.png"}, Args{"--preview", "-", "in.png", "t.raw"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProcessResult preview = scene.Run(args);
+        EXPECT_EQ(preview.exitCode, 0) << preview.err;
+        EXPECT_EQ(Bytes(preview.outBytes.begin(), preview.outBytes.end()), scene.Read("look.png"));
+    }
+    EXPECT_EQ(scene.Read("t.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+}
+
+TEST(StandardStreams, RefusalsWriteNothingToStandardOutput)
+{
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
+    ASSERT_TRUE(WritePng(scene.Path("portrait.png"), Gradient(32, 120)));
+    const Bytes good = scene.Read("good.png");
+    Bytes tooLarge = good;
+    tooLarge.resize(kMaxStandardInputBytes + 1, 0); // a valid image, then one byte too many
+    struct Row {
+        const char* what;
+        Args args;
+        Bytes input;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"nothing piped", {"-", "-"}, {}, "Unknown format."},
+        {"text", {"-", "-"}, {'h', 'e', 'l', 'l', 'o', '\n'}, "Unknown format."},
+        {"truncated PNG", {"-", "-"}, Bytes(good.begin(), good.begin() + 60), "Unable to decode source image!"},
+        {"wrong size", {"-", "-"}, scene.Read("portrait.png"), "Wrong dimensions (not 32x120)."},
+        {"over the limit", {"-", "-"}, tooLarge, "Standard input too large (over 16 MiB)."},
+        {"raw file of another length", {"--from-raw", "-", "-"}, good, "Wrong dimensions (not 32x120)."},
+        {"preview refused beside", {"--preview", "no-such-folder/p.png", "-", "-"}, good, "Unable to create preview file!"},
+        {"target refused beside", {"--preview", "-", "good.png", "no-such-folder/t.raw"}, {}, "Unable to create target file!"},
+    };
+    const Names before = scene.Entries();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProcessResult result = scene.Run(row.args, row.input);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, std::string(row.message) + "\n");
+        EXPECT_EQ(result.outBytes, "");
+        EXPECT_EQ(scene.Entries(), before);
     }
 }
 

@@ -208,6 +208,14 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--depfile", "a", "a", "b"}, "would overwrite another file"},
         {{"--depfile", "d", "a", "b\nc"}, "a dependency file cannot name a path with a line break"},
         {{"--depfile", "d", "--out-dir", "out", "ok.png", "a\rb.png"}, "a dependency file cannot name a path with a line break"},
+        {{"--out-dir", "out", "-"}, "- (standard input) is one source, not --out-dir"},
+        {{"--out-dir", "out", "a", "-"}, "- (standard input) is one source, not --out-dir"},
+        {{"--out-dir", "-", "a"}, "--out-dir needs a folder"},
+        {{"--preview", "-", "a", "-"}, "TARGET and --preview cannot both be -"},
+        {{"--depfile", "d", "-", "b"}, "--depfile names files: not with - as SOURCE, TARGET or preview"},
+        {{"--depfile", "d", "a", "-"}, "--depfile names files: not with - as SOURCE, TARGET or preview"},
+        {{"--depfile", "-", "a", "b"}, "--depfile names files: not with - as SOURCE, TARGET or preview"},
+        {{"--c-array", "--c-header", "-", "a", "b.c"}, "--c-header names a file"},
         // panel fit
         {{"--rotate", "45", "a", "b"}, "rotate must be 90, 180 or 270"},
         {{"--rotate", "-90", "a", "b"}, "rotate must be 90, 180 or 270"},
@@ -218,6 +226,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--test-card"}, "TARGET is needed"},
         {{"--test-card", "--out-dir", "out", "a"}, "--test-card writes one card"},
         {{"--test-card", "--from-raw", "b"}, "not with --from-raw"},
+        {{"--test-card", "-", "--preview", "-"}, "TARGET and --preview cannot both be -"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.args));

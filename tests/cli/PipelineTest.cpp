@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 using namespace fixtures;
@@ -363,5 +364,102 @@ TEST(PackSource, OtherSizesIncludingRowsWithPadding)
             basic.format = format;
             EXPECT_EQ(PackSource(path.c_str(), basic, image), Outcome::WrongDimensions);
         }
+}
+// Standard input and output, given as files: the same bytes as the file route, nothing written
+// on a refusal, and the input's limit exact.
+struct Streams {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ~Streams()
+    {
+        std::fclose(in);
+        std::fclose(out);
+    }
+    void Feed(const Bytes& bytes)
+    {
+        std::fwrite(bytes.data(), 1, bytes.size(), in);
+        std::rewind(in);
+    }
+    Bytes Written()
+    {
+        std::rewind(out);
+        Bytes bytes;
+        for (int c; (c = std::fgetc(out)) != EOF;)
+            bytes.push_back(static_cast<std::uint8_t>(c));
+        return bytes;
+    }
+};
+
+TEST(RunJob, StandardStreamsCarryTheSameBytesAsFiles)
+{
+    TempDir dir;
+    const std::string source = dir.File("in.gif");
+    ASSERT_TRUE(WriteGif(source, Blocks(120, 32, 4)));
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatName(format));
+        PipelineOptions options;
+        options.format = format;
+        const std::string target = dir.File("out.raw");
+        ASSERT_TRUE(RunJob(source, target, options).Succeeded());
+
+        Streams streams;
+        ASSERT_NE(streams.in, nullptr);
+        ASSERT_NE(streams.out, nullptr);
+        streams.Feed(ReadBytes(source));
+        ASSERT_TRUE(RunJob("-", "-", options, {streams.in, streams.out}).Succeeded());
+        EXPECT_EQ(streams.Written(), ReadBytes(target));
+        EXPECT_EQ(streams.Written(), ExpectedRaw(Blocks(120, 32, 4), format));
+    }
+}
+
+TEST(RunJob, RefusalWritesNothingToStandardOutput)
+{
+    TempDir dir;
+    const std::string good = dir.File("good.png");
+    ASSERT_TRUE(WritePng(good, Gradient(120, 32)));
+    PipelineOptions options;
+    for (const char* preview : {"", "no-such-folder/p.png"}) {
+        SCOPED_TRACE(preview);
+        options.previewPath = preview[0] ? dir.File(preview) : std::string();
+        Streams streams;
+        streams.Feed(preview[0] ? ReadBytes(good) : Bytes{'B', 'M', 1, 2, 3});
+        const JobResult result = RunJob("-", "-", options, {streams.in, streams.out});
+        EXPECT_EQ(result.outcome, preview[0] ? Outcome::PreviewNotCreated : Outcome::UnknownFormat);
+        EXPECT_TRUE(streams.Written().empty());
+    }
+}
+
+TEST(RunJob, CArrayOnStandardOutputIsNamedAfterTheSource)
+{
+    TempDir dir;
+    const std::string source = dir.File("splash-screen.png");
+    ASSERT_TRUE(WritePng(source, Gradient(120, 32)));
+    PipelineOptions options;
+    options.targetKind = TargetKind::CArray;
+    for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "piped" : "named");
+        Streams streams;
+        streams.Feed(ReadBytes(source));
+        ASSERT_TRUE(RunJob(piped ? "-" : source, "-", options, {streams.in, streams.out}).Succeeded());
+        const Bytes written = streams.Written();
+        const std::string text(written.begin(), written.end());
+        EXPECT_NE(text.find(piped ? "const uint16_t image[" : "const uint16_t splash_screen["), std::string::npos) << text;
+    }
+}
+
+TEST(ReadWholeStream, TheLimitIsExact)
+{
+    const Bytes bytes(100000, 0x1A);
+    for (const std::size_t limit : {bytes.size(), bytes.size() - 1, std::size_t(0)}) {
+        SCOPED_TRACE(limit);
+        Streams streams;
+        streams.Feed(bytes);
+        Bytes read;
+        const Outcome outcome = ReadWholeStream(streams.in, limit, read);
+        EXPECT_EQ(outcome, limit == bytes.size() ? Outcome::Success : Outcome::InputTooLarge);
+        if (outcome == Outcome::Success) {
+            EXPECT_EQ(read, bytes);
+        }
+    }
 }
 } // namespace

@@ -104,6 +104,7 @@ namespace {
 struct Started {
     std::unique_ptr<fixtures::TempDir> capture = std::make_unique<fixtures::TempDir>();
     std::string outPath = capture->File("stdout.txt"), errPath = capture->File("stderr.txt");
+    std::string inPath = capture->File("stdin.bin");
 #ifdef _WIN32
     HANDLE process = nullptr;
 #else
@@ -111,15 +112,18 @@ struct Started {
 #endif
 };
 
-Started Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+Started Start(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+              const std::string& input = std::string())
 {
     Started started;
+    if (!fixtures::WriteBytes(started.inPath, std::vector<std::uint8_t>(input.begin(), input.end())))
+        throw std::runtime_error("cannot write the standard input file");
 #ifdef _WIN32
     std::string commandLine = QuoteArgument(program);
     for (const std::string& arg : args)
         commandLine += " " + QuoteArgument(arg);
     std::wstring wideLine = Wide(commandLine);
-    HANDLE in = OpenForChild("NUL", false);
+    HANDLE in = OpenForChild(started.inPath, false);
     HANDLE out = OpenForChild(started.outPath, true);
     HANDLE err = OpenForChild(started.errPath, true);
     STARTUPINFOW startup = {};
@@ -144,7 +148,7 @@ Started Start(const std::string& program, const std::vector<std::string>& args, 
     if (started.child < 0)
         throw std::runtime_error("fork failed");
     if (started.child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(started.inPath.c_str(), O_RDONLY);
         const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0
@@ -174,6 +178,7 @@ ProcessResult Finish(Started& started)
 #endif
     result.out = ReadText(started.outPath);
     result.err = ReadText(started.errPath);
+    result.outBytes = result.out;
 #ifdef _WIN32
     // The C runtime writes text streams with CR LF line ends.
     for (std::string* text : {&result.out, &result.err})
@@ -184,9 +189,10 @@ ProcessResult Finish(Started& started)
 }
 } // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& input)
 {
-    Started started = Start(program, args, workDir);
+    Started started = Start(program, args, workDir, input);
     return Finish(started);
 }
 

@@ -8,15 +8,17 @@ struct ProcessResult {
     int exitCode = -1;
     std::string out; // standard output
     std::string err; // standard error
+    std::string outBytes; // standard output exactly as written, for binary output
 };
 
 // The pelmorin-cli executable in the folder of the running test program.
 std::string CliPath();
 
 // Runs program with args (passed unchanged, spaces and quotes included) in workDir, with
-// standard input empty and standard output and error collected through files. On Windows the
-// strings are UTF-8, so any name reaches the program as itself.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+// `input` on standard input (through a file) and standard output and error collected through
+// files. On Windows the strings are UTF-8, so any name reaches the program as itself.
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& input = std::string());
 
 // Starts program once for each list of args, all before waiting for any; the results in order.
 std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,

@@ -401,6 +401,32 @@ TEST(TestCard, EachWrongSettingLooksAsTheTableSays)
 }
 
 // The tool itself, as a process: the card and its preview, nothing else written.
+TEST(PanelFit, StandardStreamsCarryTheSameBytesAsFiles)
+{
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(13, 7)));
+    const std::string png(reinterpret_cast<const char*>(scene.Read("in.png").data()), scene.Read("in.png").size());
+    const std::string dir = scene.dir.Path().string();
+    for (PixelFormat format : kFormats)
+        for (const Fit& fit : {Fits()[5], Fits()[10]}) {
+            const Args options = FitArgs(format, fit) + Args{"--size", "13x7"};
+            SCOPED_TRACE(testing::PrintToString(options));
+            ASSERT_EQ(RunProcess(CliPath(), options + Args{"--preview", "look.png", "in.png", "out.raw"}, dir).exitCode, 0);
+            const Bytes raw = scene.Read("out.raw");
+
+            const ProcessResult piped = RunProcess(CliPath(), options + Args{"-", "-"}, dir, png);
+            EXPECT_EQ(piped.exitCode, 0) << piped.err;
+            EXPECT_EQ(Bytes(piped.outBytes.begin(), piped.outBytes.end()), raw);
+
+            // Read back from standard input in the turned size, as from the file.
+            const std::string rawText(raw.begin(), raw.end());
+            const ProcessResult back =
+                RunProcess(CliPath(), options + Args{"--from-raw", "--preview", "back.png", "-"}, dir, rawText);
+            EXPECT_EQ(back.exitCode, 0) << back.err;
+            EXPECT_EQ(scene.Read("back.png"), scene.Read("look.png"));
+        }
+}
+
 TEST(TestCard, ThroughTheTool)
 {
     Scene scene;
@@ -410,5 +436,23 @@ TEST(TestCard, ThroughTheTool)
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(FolderEntries(scene.dir.Path().string()), (std::vector<std::string>{"card.png", "card.raw"}));
     EXPECT_EQ(scene.Read("card.raw").size(), 120u * 32 * 2);
+}
+
+TEST(TestCard, NamesNoSourceItWasMadeFrom)
+{
+    Scene scene;
+    const std::string dir = scene.dir.Path().string();
+    const ProcessResult piped = RunProcess(CliPath(), {"--test-card", "--c-array", "-"}, dir);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_NE(piped.out.find("const uint16_t test_card[TEST_CARD_WIDTH * TEST_CARD_HEIGHT]"), std::string::npos) << piped.out;
+
+    // Made from nothing on disk: the rule has no prerequisites, so it never goes stale.
+    const ProcessResult made = RunProcess(CliPath(), {"--test-card", "--depfile", "card.d", "card.raw"}, dir);
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(ReadText(scene.Path("card.d")), "card.raw:\n");
+
+    const ProcessResult both = RunProcess(CliPath(), {"--test-card", "--preview", "-", "-"}, dir);
+    EXPECT_EQ(both.exitCode, kExitUsage);
+    EXPECT_EQ(both.outBytes, "");
 }
 } // namespace

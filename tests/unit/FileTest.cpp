@@ -39,6 +39,26 @@ TEST(CFile, CreateTruncatesAnExistingFile)
     EXPECT_EQ(ReadBytes(path), (Bytes{'a', 'b', 'c'}));
 }
 
+TEST(WriteWholeFile, LeavesExactlyTheBytesWhateverWasThere)
+{
+    TempDir dir;
+    const Bytes bytes = {1, 2, 3, 4, 5, 6};
+    // Nothing there, a longer file, a shorter one, one of the same length (overwritten in place).
+    const std::size_t before[] = {0, 1000, 2, bytes.size()};
+    for (std::size_t i = 0; i < sizeof before / sizeof before[0]; ++i) {
+        SCOPED_TRACE(before[i]);
+        const std::string path = dir.File("out" + std::to_string(i) + ".bin");
+        if (before[i] != 0)
+            WriteBytes(path, Bytes(before[i], 0xEE));
+        ASSERT_TRUE(WriteWholeFile(path.c_str(), bytes.data(), bytes.size()));
+        EXPECT_EQ(ReadBytes(path), bytes);
+        ASSERT_TRUE(WriteWholeFile(path.c_str(), nullptr, 0));
+        EXPECT_TRUE(ReadBytes(path).empty());
+    }
+    EXPECT_FALSE(WriteWholeFile(dir.File("missing/out.bin").c_str(), bytes.data(), bytes.size()));
+    EXPECT_FALSE(WriteWholeFile(dir.Path().string().c_str(), bytes.data(), bytes.size()));
+}
+
 TEST(CFile, ASecondOpenFailsWhileTheFileIsHeldAndWorksOnceReleased)
 {
     TempDir dir;

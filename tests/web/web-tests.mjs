@@ -85,6 +85,8 @@ const optionSets = [
   ['--dither'],
   ['--background', 'ff8000'],
   ['--size', '60x16'],
+  ['--top-down', '--bgr', '--rotate', '90'],
+  ['-f', '18', '--no-fixed-bit', '--round', '--flip', 'horizontal', '--dither', '--big-endian'],
 ];
 
 async function testApi(page) {
@@ -226,6 +228,12 @@ async function testForm(page, browser) {
       await page.click('input[name=order][value=big]');
       await page.click('input[name=output][value=c]');
     }],
+    ['a panel mounted turned, blue first', async () => {
+      await page.click('input[name=bgr]');
+      await page.click('input[name=topdown]');
+      await page.select('select[name=rotate]', '270');
+      await page.select('select[name=flip]', 'vertical');
+    }],
   ]) {
     await page.click('#clear-all').catch(() => {});
     await set();
@@ -318,11 +326,11 @@ async function testPageQualities(page) {
   // Tab reaches the file input and every option.
   const reached = new Set();
   await page.focus('body');
-  for (let i = 0; i < 40; i++) {
+  for (let i = 0; i < 60; i++) {
     await page.keyboard.press('Tab');
     reached.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.name)));
   }
-  for (const name of ['sources', 'format', 'order', 'output', 'size', 'dither', 'blend', 'extra', 'zoom']) {
+  for (const name of ['sources', 'format', 'order', 'output', 'size', 'dither', 'blend', 'topdown', 'bgr', 'nofixedbit', 'round', 'rotate', 'flip', 'extra', 'zoom']) {
     check(reached.has(name), `Tab never reaches ${name}`);
   }
 
