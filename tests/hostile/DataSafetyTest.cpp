@@ -6,8 +6,9 @@
 
 #include "convert/Conversion.h"
 #include "convert/Pipeline.h"
-#include "tests/fuzz/ValidFiles.h"
-#include "tests/support/Fixtures.h"
+
+#include "Fixtures.h"
+#include "ValidFiles.h"
 
 #include <gtest/gtest.h>
 
