@@ -2,8 +2,10 @@
 // bytes, no file left behind) and every option, checked on the bytes it writes.
 #include "cli/CommandLine.h"
 #include "convert/Conversion.h"
+#include "imaging/Image.h"
 
-#include "CliHelpers.h"
+#include "ImageBuffers.h"
+#include "Oracle.h"
 #include "Process.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +17,18 @@
 
 namespace {
 using namespace fixtures;
-using namespace clitest;
+using namespace oracle;
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-const PixelFormat kFormats[] = {PixelFormat::Rgb565, PixelFormat::Rgb666};
-
-std::string FormatArg(PixelFormat format)
+// The pixels the imaging kit decodes from a file; an empty image when it cannot.
+RgbImage Decoded(const std::string& path)
 {
-    return format == PixelFormat::Rgb565 ? "16" : "18";
-}
-
-unsigned CeilLevel(unsigned q, unsigned top)
-{
-    return static_cast<unsigned>(std::ceil(q * 255.0 / top));
-}
-
-// What the display shows for a word: each level q as ceil(q * 255 / top).
-Rgb Shown(PixelFormat format, std::uint32_t word)
-{
-    if (format == PixelFormat::Rgb565)
-        return {std::uint8_t(CeilLevel(word >> 11 & 31, 31)), std::uint8_t(CeilLevel(word >> 5 & 63, 63)),
-                std::uint8_t(CeilLevel(word & 31, 31))};
-    return {std::uint8_t(CeilLevel(word >> 12 & 63, 63)), std::uint8_t(CeilLevel(word >> 6 & 63, 63)),
-            std::uint8_t(CeilLevel(word & 63, 63))};
+    CxImage image;
+    if (!image.Load(path.c_str()))
+        return RgbImage();
+    return ImageOf(image.Pixels());
 }
 
 // A scratch folder that is also the tool's current directory.
@@ -506,7 +495,7 @@ void ExpectPreviewOf(const Bytes& raw, PixelFormat format, ByteOrder order, cons
     for (std::uint32_t y = 0; y < preview.height; ++y)
         for (std::uint32_t x = 0; x < preview.width; ++x)
             // Words run bottom row first; the picture top row first.
-            ASSERT_EQ(preview.At(x, y), Shown(format, words[(height - 1 - y / scale) * width + x / scale]))
+            ASSERT_EQ(preview.At(x, y), ExpectedShown(format, words[(height - 1 - y / scale) * width + x / scale]))
                 << x << "," << y;
 }
 
@@ -598,7 +587,7 @@ TEST(Dither, FlatColourAveragesToItself)
         ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "flat.png", "out.bmp"}));
         double red = 0;
         for (std::uint32_t word : WordsOf(scene.Read("out.bmp"), format, ByteOrder::Little))
-            red += Shown(format, word).r;
+            red += ExpectedShown(format, word).r;
         EXPECT_NEAR(red / (120 * 32), 106.0, 0.5);
     }
 }

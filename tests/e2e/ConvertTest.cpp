@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include "Fixtures.h"
+#include "Oracle.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +36,10 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The display words for an image, worked out here from the pixel formulas: the bottom row first,
-// 5-6-5 with bit 5 set, or 6-6-6 in a 32-bit word with bit 0 set, little-endian.
+// The display words for an image, worked out from the pixel formulas.
 std::vector<std::uint8_t> DisplayWords(const fixtures::RgbImage& image, int bits)
 {
-    std::vector<std::uint8_t> out;
-    for (std::uint32_t row = image.height; row-- > 0;) {
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            fixtures::Rgb c = image.At(x, row);
-            if (bits == 16) {
-                std::uint32_t word = (c.r * 31u / 255u) << 11 | (c.g * 63u / 255u) << 5 | (c.b * 31u / 255u) | 0x20u;
-                out.push_back(static_cast<std::uint8_t>(word));
-                out.push_back(static_cast<std::uint8_t>(word >> 8));
-            } else {
-                std::uint32_t word = (c.r * 63u / 255u) << 12 | (c.g * 63u / 255u) << 6 | (c.b * 63u / 255u) | 1u;
-                for (int shift = 0; shift < 32; shift += 8)
-                    out.push_back(static_cast<std::uint8_t>(word >> shift));
-            }
-        }
-    }
-    return out;
+    return oracle::ExpectedRaw(image, bits == 16 ? PixelFormat::Rgb565 : PixelFormat::Rgb666);
 }
 
 // What pelmorin-cli writes for the same source and format.
