@@ -8,6 +8,7 @@
 #include "convert/Pipeline.h"
 
 #include "Fixtures.h"
+#include "Refusals.h" // readable outcomes
 #include "ValidFiles.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// Readable names in failure messages.
-void PrintTo(Outcome outcome, std::ostream* out)
-{
-    *out << OutcomeMessage(outcome).GetString();
-}
 
 namespace {
 using namespace fixtures;

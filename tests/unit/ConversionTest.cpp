@@ -8,6 +8,7 @@
 
 #include "MemFile.h"
 #include "Oracle.h"
+#include "Refusals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-// Readable names in failure messages.
-void PrintTo(Outcome outcome, std::ostream* out)
-{
-    *out << OutcomeMessage(outcome).GetString();
-}
 
 namespace {
 using namespace fixtures;
@@ -130,57 +125,24 @@ TEST(Convert, FirstWordIsTheBottomLeftPixelAndThe121stStartsTheNextRowUp)
 TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
 {
     const Bytes oldTarget(321, 0x42);
-    struct Case {
-        const char* name;
-        std::function<void(Scene&)> prepare;
-        Outcome expected;
-        bool temporaryLeft;
-    };
-    const Case cases[] = {
-        {"MissingSource", [](Scene&) {}, Outcome::FileOpenError, false},
-        {"EmptySourcePath", [](Scene& s) { s.source.clear(); }, Outcome::FileOpenError, false},
-        {"SourceIsADirectory", [](Scene& s) { s.source = s.dir.Path().string(); }, Outcome::FileOpenError, false},
-        {"Exif", [](Scene& s) { WriteBytes(s.source, Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}); },
-         Outcome::UnknownFormat, false},
-        {"EightBitBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[28] = 8;
-             WriteBytes(s.source, bmp);
-         }, Outcome::UnknownFormat, false},
-        {"DamagedBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp.resize(1000);
-             WriteBytes(s.source, bmp);
-         }, Outcome::DecodeFailed, false},
-        {"CompressedBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[30] = 1; // RLE8 declared on a 24-bit bitmap
-             WriteBytes(s.source, bmp);
-         }, Outcome::DecodeFailed, false},
-        {"Portrait", [](Scene& s) { WriteBmp24(s.source, Gradient(32, 120)); }, Outcome::WrongDimensions, true},
-        {"TwiceTheSize", [](Scene& s) { WritePng(s.source, Gradient(240, 64)); }, Outcome::WrongDimensions, true},
-        {"OverTheKitsLimit", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[18] = bmp[19] = bmp[22] = bmp[23] = 0xFF; // 65535 x 65535
-             WriteBytes(s.source, bmp);
-         }, Outcome::WrongDimensions, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene scene;
-        WriteBytes(scene.target, oldTarget);
-        c.prepare(scene);
-        // The command line's load refuses each case alike, before the dialog's conversion runs.
-        ImageBuffer pixels;
-        EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), c.expected);
-        EXPECT_EQ(scene.Convert(), c.expected);
-        EXPECT_EQ(scene.TemporaryExists(), c.temporaryLeft);
-        EXPECT_EQ(ReadBytes(scene.target), oldTarget);
-        RgbImage left;
-        if (c.temporaryLeft) { // the refused image, as the kit wrote it
-            EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
+    for (const RefusedSource& refused : RefusedSources())
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(refused.name) + " " + FormatArg(format));
+            Scene scene;
+            WriteBytes(scene.target, oldTarget);
+            scene.source = refused.MakeIn(scene.dir.Path());
+            EXPECT_EQ(OutcomeMessage(refused.outcome), refused.message);
+            // The command line's load refuses each case alike, before the dialog's conversion runs.
+            ImageBuffer pixels;
+            EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), refused.outcome);
+            EXPECT_EQ(scene.Convert(format), refused.outcome);
+            EXPECT_EQ(scene.TemporaryExists(), refused.temporaryLeft);
+            EXPECT_EQ(ReadBytes(scene.target), oldTarget);
+            RgbImage left;
+            if (refused.temporaryLeft) { // the refused image, as the kit wrote it
+                EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
+            }
         }
-    }
 }
 
 TEST(Convert, AStaleTemporaryBitmapIsNeverRead)

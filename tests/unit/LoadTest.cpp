@@ -7,6 +7,7 @@
 #include "imaging/ImageSource.h"
 
 #include "Oracle.h"
+#include "Refusals.h" // readable outcomes
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "convert/Pipeline.h"
 
 #include "Oracle.h"
+#include "Refusals.h" // readable outcomes
 
 #include <gtest/gtest.h>
 
