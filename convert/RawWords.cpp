@@ -4,7 +4,7 @@
 #include "framework/Endian.h"
 #include "imaging/ImageBuffer.h"
 
-#include <memory>
+#include <optional>
 
 PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const PanelFit& panel)
 {
@@ -14,9 +14,10 @@ PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const Panel
     image.geometry = {pixels.Width(), pixels.Height()};
     image.words.resize(image.geometry.PixelCount());
     const WordLayout layout = panel.LayoutOf(format);
-    std::unique_ptr<LayoutTables> own;
+    // The plain layouts' tables are shared; a panel's own are made for this image.
+    std::optional<LayoutTables> own;
     if (!layout.IsPlain())
-        own = std::make_unique<LayoutTables>(layout);
+        own.emplace(layout);
     const LayoutTables& tables = own ? *own : TablesOf(layout);
     std::uint32_t* words = image.words.data();
     for (std::uint32_t i = 0; i < image.geometry.height; ++i, words += image.geometry.width)

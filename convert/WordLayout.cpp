@@ -54,5 +54,5 @@ const LayoutTables& TablesOf(const WordLayout& plainLayout)
 void PackPixels(const LayoutTables& tables, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words)
 {
     for (const std::uint8_t* end = bgr + 3 * count; bgr != end; bgr += 3)
-        *words++ = tables.blue[bgr[0]] | tables.green[bgr[1]] | tables.red[bgr[2]];
+        *words++ = tables.Pack(bgr[2], bgr[1], bgr[0]);
 }
