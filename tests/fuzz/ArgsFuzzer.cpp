@@ -97,15 +97,6 @@ struct Folder {
     }
 };
 
-// Runs in the folder and comes back, so that the fuzzer's own relative paths keep working.
-fuzzing::CliRun RunIn(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
-{
-    const fs::path home = fs::current_path();
-    fs::current_path(folder);
-    fuzzing::CliRun run = fuzzing::RunCli(args, input);
-    fs::current_path(home);
-    return run;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -131,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::set<std::string> mayWrite = parsed ? MayWrite(line, args) : std::set<std::string>();
 
     const fuzzing::FolderContents before = folder.Reset();
-    const fuzzing::CliRun run = RunIn(folder.scratch.Path(), args, folder.png);
+    const fuzzing::CliRun run = fuzzing::RunCli(folder.scratch.Path(), args, folder.png);
     const fuzzing::FolderContents after = folder.scratch.Contents();
 
     if (!parsed) {

@@ -72,7 +72,7 @@ FolderContents ScratchFolder::Contents() const
     return contents;
 }
 
-CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
+CliRun RunCli(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
 {
     std::FILE* in = TemporaryStream();
     if (!input.empty() && std::fwrite(input.data(), 1, input.size(), in) != input.size()) {
@@ -83,8 +83,12 @@ CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::uint8
     std::FILE* out = TemporaryStream();
     std::FILE* errors = TemporaryStream();
 
+    // Back to where it was, so that the fuzzer's own relative paths keep working.
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
     CliRun run;
     run.status = RunCommandLine(args, StandardStreams{in, out}, errors);
+    fs::current_path(home);
     std::fclose(in);
     run.out = StreamBytes(out);
     const std::vector<std::uint8_t> text = StreamBytes(errors);

@@ -35,8 +35,10 @@ struct CliRun {
     std::string errors;            // standard error
 };
 
-// RunCommandLine on these arguments with `input` as standard input.
-CliRun RunCli(const std::vector<std::string>& args, const std::vector<std::uint8_t>& input);
+// RunCommandLine on these arguments with `input` as standard input, in `folder` as the current
+// one (relative paths land there), and back.
+CliRun RunCli(const std::filesystem::path& folder, const std::vector<std::string>& args,
+              const std::vector<std::uint8_t>& input);
 
 // The arguments as a shell would take them, each quoted, for a failure's report.
 std::string QuotedWords(const std::vector<std::string>& args);

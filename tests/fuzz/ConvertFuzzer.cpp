@@ -41,7 +41,11 @@ struct Setting {
         paths = {folder.File("source.img"), folder.File("target.out"), folder.File("target.h"),
                  folder.File("preview.png"), folder.File("target.d"), folder.File("out")};
     }
-    std::string Name(const std::string& path) const { return fs::path(path).lexically_relative(folder.Path()).generic_string(); }
+    // A path's name in the folder; relative paths are taken from it, as the run takes them.
+    std::string Name(const std::string& path) const
+    {
+        return (folder.Path() / path).lexically_normal().lexically_relative(folder.Path()).generic_string();
+    }
 };
 
 // A valid 120 x 32 bitmap that must never be read by a later run.
@@ -196,7 +200,7 @@ void CheckStandardInput(Setting& setting, const fuzzing::ConvertInput& input, co
     args[input.streamWords.front()] = setting.paths.source;
     setting.folder.Empty();
     fuzzing::WriteScratch(setting.paths.source, input.source.data(), input.source.size());
-    const fuzzing::CliRun fromFile = fuzzing::RunCli(args, {});
+    const fuzzing::CliRun fromFile = fuzzing::RunCli(setting.folder.Path(), args, {});
     if (fromFile.status != run.status || fromFile.errors != run.errors)
         Fail("standard input and the file give different outcomes", input.args);
     FolderContents files = setting.folder.Contents(), piped = after;
@@ -252,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setting.folder.Empty();
     fuzzing::WriteScratch(setting.paths.source, input.source.data(), input.source.size());
     const FolderContents before = setting.folder.Contents();
-    const fuzzing::CliRun run = fuzzing::RunCli(args, input.source);
+    const fuzzing::CliRun run = fuzzing::RunCli(setting.folder.Path(), args, input.source);
     const FolderContents after = setting.folder.Contents();
 
     // The source stays as it was, unless the words name it as a file to write.

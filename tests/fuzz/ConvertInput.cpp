@@ -24,7 +24,7 @@ struct Reader {
 
 // Appends the words of one table entry, noting a path among them and the test card.
 void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput& input, bool& pathGiven,
-                 bool& testCard)
+                 bool& testCard, bool& optionsEnded)
 {
     std::vector<std::string>& args = input.args;
     auto add = [&](std::initializer_list<std::string> words) { args.insert(args.end(), words); };
@@ -85,7 +85,10 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
         add({""});
         pathGiven = true;
         break;
-    case kEndOfOptions: add({"--"}); break;
+    case kEndOfOptions:
+        add({"--"});
+        optionsEnded = true;
+        break;
     case kHelp: add({"--help"}); break;
     case kVersion: add({"-V"}); break;
     case kFreeValue: {
@@ -94,7 +97,9 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
         for (std::size_t length = in.Next(); length > 0; --length)
             value += static_cast<char>(in.Next());
         value = value.substr(0, value.find('\0'));
-        add({option, value});
+        // After "--" the text would be a path, which could lead anywhere.
+        if (!optionsEnded)
+            add({option, value});
         break;
     }
     case kWordCount: break;
@@ -108,9 +113,9 @@ ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, cons
     Reader in{data, size};
     const std::uint8_t header = in.Next();
     input.fitRaw = (header & kFitRaw) != 0;
-    bool pathGiven = false, testCard = false;
+    bool pathGiven = false, testCard = false, optionsEnded = false;
     for (unsigned count = header & 0x0Fu; count > 0; --count)
-        AppendWords(static_cast<Word>(in.Next() % kWordCount), in, paths, input, pathGiven, testCard);
+        AppendWords(static_cast<Word>(in.Next() % kWordCount), in, paths, input, pathGiven, testCard, optionsEnded);
     if (!pathGiven) {
         if (!testCard)
             input.args.push_back(paths.source);

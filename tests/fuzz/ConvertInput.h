@@ -7,6 +7,7 @@
 //   the rest    the source's bytes, in the source file and on standard input alike
 //
 // When no word names a path, SOURCE TARGET follow the options (TARGET alone after --test-card).
+// Option words after "--" are paths too, relative ones: the run's folder is the current one.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +58,8 @@ enum Word : std::uint8_t {
     kHelp,
     kVersion,
     kFreeValue,      // an option that takes no path (next byte), with a value of the next bytes
-                     // (a length byte, then that many; cut at a NUL, as a command line would)
+                     // (a length byte, then that many; cut at a NUL, as a command line would);
+                     // nothing after "--", where they would be paths
     kWordCount
 };
 
