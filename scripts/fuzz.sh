@@ -3,6 +3,7 @@
 # SECONDS each.
 #
 #   scripts/fuzz.sh [--check] [SECONDS] [TARGET...]     (default: 600 s, every target)
+#   scripts/fuzz.sh --keep [TARGET...]                   (no fuzzing: only minimise, see below)
 #   targets: detect load convert raw args
 #
 # Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake)
@@ -10,8 +11,9 @@
 # the seeds make-seeds writes, and the regressions.
 #
 # By default the grown corpus stays in build/fuzz/corpus/<target> for the next run, and
-# afterwards everything it covers beyond the seeds is minimised (libFuzzer's -merge=1) into
-# tests/fuzz/corpus/<target>, for the test command to replay: commit it. An input that crashes,
+# afterwards the inputs that reach code the seeds do not are minimised (libFuzzer's -merge=1, by
+# edges reached, not how often) into tests/fuzz/corpus/<target>, for the test command to replay
+# and to start from: commit it. An input that crashes,
 # leaks, hangs or takes too much memory is copied to tests/fuzz/regressions/<target>/, which the
 # test command replays too: commit it with the fix.
 #
@@ -27,10 +29,11 @@ tree=$root/build/fuzz
 all=(detect load convert raw args)
 
 check=0
-if [[ ${1:-} == --check ]]; then
-  check=1
-  shift
-fi
+keep_only=0
+case ${1:-} in
+  --check) check=1; shift ;;
+  --keep) keep_only=1; shift ;;
+esac
 seconds=600
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
@@ -72,13 +75,15 @@ dictionary() {
 # A smaller quarantine than AddressSanitizer's 256 MB keeps the process's size meaningful.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 
-# Minimises what the target covers beyond its seeds into the repository's corpus.
+# Minimises what the target reaches beyond its seeds into the repository's corpus. Edges alone
+# (-use_counters=0) keep it to a few hundred small files.
 keep_corpus() {
   local t=$1 kept=$root/tests/fuzz/corpus/$t merged=$tree/merge/$t
   rm -rf "$merged" "$merged.new"
   mkdir -p "$merged" "$merged.new" "$kept"
   cp -r "$tree/seeds/$t/." "$merged/"
-  if ! nice "$tree/bin/fuzz-$t" -merge=1 "${limits[@]}" -max_len="$(max_len "$t")" \
+  mkdir -p "$tree/corpus/$t" "$tree/logs"
+  if ! nice "$tree/bin/fuzz-$t" -merge=1 -use_counters=0 "${limits[@]}" -max_len="$(max_len "$t")" \
     "$merged" "$tree/corpus/$t" "$kept" >"$tree/logs/$t.merge.log" 2>&1; then
     tail -n 20 "$tree/logs/$t.merge.log" >&2
     return 1
@@ -89,8 +94,15 @@ keep_corpus() {
   done
   rm -rf "$kept"
   mv "$merged.new" "$kept"
-  echo "fuzz.sh: $t: tests/fuzz/corpus/$t holds $(find "$kept" -type f | wc -l) inputs, $(du -sk "$kept" | cut -f1) KiB"
+  echo "fuzz.sh: $t: tests/fuzz/corpus/$t holds $(find "$kept" -type f | wc -l) inputs, $(du -sb "$kept" | cut -f1) bytes"
 }
+
+if ((keep_only)); then
+  for t in "${targets[@]}"; do
+    keep_corpus "$t"
+  done
+  exit 0
+fi
 
 failed=()
 summary=()

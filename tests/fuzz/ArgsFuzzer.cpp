@@ -17,6 +17,7 @@
 #include "tests/support/Fixtures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -30,13 +31,36 @@ using fuzzing::Fail;
 bool StaysInFolder(const std::string& word)
 {
 #ifdef _WIN32
-    if (word.find(':') != std::string::npos)
+    // A drive's colon; and names beyond ASCII, which Windows takes in a code page, so that the
+    // name on disk is not the argument's bytes.
+    if (word.find(':') != std::string::npos
+        || std::any_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         return false;
 #endif
     return word.find_first_of("/\\") == std::string::npos && word.find("..") == std::string::npos;
 }
 
-std::string Normal(const std::string& path) { return fs::path(path).lexically_normal().generic_string(); }
+// A path as the file system tells names apart; on Windows without case, and without the dots
+// and spaces it drops from the end of a name.
+std::string Normal(const std::string& path)
+{
+    std::string normal = fs::path(path).lexically_normal().generic_string();
+#ifdef _WIN32
+    std::string folded;
+    for (std::size_t start = 0; start <= normal.size();) {
+        const std::size_t end = std::min(normal.find('/', start), normal.size());
+        std::string name = normal.substr(start, end - start);
+        if (name != "." && name != "..")
+            name.erase(name.find_last_not_of(". ") + 1);
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        folded += name + (end < normal.size() ? "/" : "");
+        start = end + 1;
+    }
+    normal = folded;
+#endif
+    return normal;
+}
 
 // Every path a word can give: the word itself, and a long option's value after its '='.
 std::set<std::string> NamedPaths(const std::vector<std::string>& args)
@@ -152,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail(name + " was changed, which no argument names as written", args);
     }
     for (const auto& [name, bytes] : after)
-        if (before.count(name) == 0 && mayWrite.count(name) == 0)
+        if (before.count(name) == 0 && mayWrite.count(Normal(name)) == 0)
             Fail("the run made " + name + ", which no argument names as written", args);
 #ifndef _WIN32
     // Windows takes some names (NUL, CON) as devices: nothing appears for them.

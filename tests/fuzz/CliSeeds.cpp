@@ -68,10 +68,16 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
     std::set<corpus::Format> withOptions;
     for (const corpus::ValidFile& file : files) {
         ok = ok && Write(folder, file.name, EncodeConvertInput({}, false, file.bytes), count);
-        // Every option on one file of each format.
-        if (file.convertible && withOptions.insert(file.format).second)
+        if (!file.convertible)
+            continue;
+        // Every option on one file of each format; blending and dithering on every file, as
+        // only those with transparency reach the blend.
+        if (withOptions.insert(file.format).second) {
             for (std::size_t i = 0; i < onImages.size(); ++i)
                 ok = ok && Write(folder, file.name + ".words" + std::to_string(i), EncodeConvertInput(onImages[i], false, file.bytes), count);
+        } else {
+            ok = ok && Write(folder, file.name + ".blend", EncodeConvertInput({kDither, kBackground}, false, file.bytes), count);
+        }
     }
     for (std::size_t i = 0; i < onRaw.size(); ++i)
         ok = ok && Write(folder, "raw.words" + std::to_string(i), EncodeConvertInput(onRaw[i], true, RawPattern(120 * 32, 2)), count);
