@@ -27,7 +27,7 @@ done
 [[ $root/tests/fuzz/coverage.cmake -nt $tree/CMakeCache.txt ]] && rm -f "$tree/CMakeCache.txt"
 nice cmake -S "$root" -B "$tree" -G Ninja -C "$root/tests/fuzz/coverage.cmake" >/dev/null
 nice cmake --build "$tree" -j "$(nproc)" --target make-seeds "${all[@]/#/fuzz-}"
-"$tree/bin/make-seeds" "$tree/seeds" >/dev/null
+LLVM_PROFILE_FILE=$tree/make-seeds.profraw "$tree/bin/make-seeds" "$tree/seeds" >/dev/null
 
 rm -rf "$tree/profiles"
 mkdir -p "$tree/profiles"

@@ -82,8 +82,9 @@ keep_corpus() {
   rm -rf "$merged" "$merged.new"
   mkdir -p "$merged" "$merged.new" "$kept"
   cp -r "$tree/seeds/$t/." "$merged/"
-  mkdir -p "$tree/corpus/$t" "$tree/logs"
+  mkdir -p "$tree/corpus/$t" "$tree/logs" "$tree/artifacts/$t"
   if ! nice "$tree/bin/fuzz-$t" -merge=1 -use_counters=0 "${limits[@]}" -max_len="$(max_len "$t")" \
+    -artifact_prefix="$tree/artifacts/$t/" \
     "$merged" "$tree/corpus/$t" "$kept" >"$tree/logs/$t.merge.log" 2>&1; then
     tail -n 20 "$tree/logs/$t.merge.log" >&2
     return 1
