@@ -153,7 +153,7 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, preview,
                   [](PipelineOptions& o) { o.previewPath = Files().Scratch("preview.png"); }, "bmp")
     ->Unit(benchmark::kMicrosecond);
 
-// ---- panel fit: the options that fit words to a panel, and the test card ----
+// The panel fit: the options that fit words to a panel, and the test card.
 BENCHMARK_CAPTURE(BM_ConvertWithOption, bgr_round_no_fixed_bit,
                   [](PipelineOptions& o) {
                       o.panel.bgr = true;
@@ -176,7 +176,6 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, test_card_320x240,
                   },
                   "bmp")
     ->Unit(benchmark::kMicrosecond);
-// ---- end of panel fit ----
 
 // 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)

@@ -1,5 +1,5 @@
 # What a Linux install holds besides the tool and its manual page (documentation, licence,
-# changelog), and the .deb that CPack makes of it (scripts/package.sh).
+# changelog, the web page), and the .deb that CPack makes of it (scripts/package.sh).
 if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
@@ -26,6 +26,10 @@ add_custom_target(pelmorin_changelog ALL DEPENDS ${generated}/changelog.gz)
 set(docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pelmorin)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${generated}/copyright ${generated}/changelog.gz
   DESTINATION ${docdir})
+# The web page, when the web tree beside this one has made it (scripts/package.sh builds it first).
+set(PELMORIN_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/bin/pelmorin.html CACHE FILEPATH
+  "The web page the install takes along, if it exists")
+install(FILES ${PELMORIN_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/pelmorin OPTIONAL)
 install(FILES ${packaging}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
   RENAME pelmorin)
 

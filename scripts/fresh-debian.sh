@@ -9,6 +9,8 @@
 #                          (default build/fresh-debian in the work tree; never committed)
 #   PELMORIN_FRESH_TEST    the command run inside, from the clone's root (default scripts/test.sh)
 # The debootstrap mirror is the first Debian entry for bookworm in this machine's apt sources.
+# Where this machine's network needs its own certificate authorities for TLS (NODE_EXTRA_CA_CERTS
+# names them, as behind an inspecting proxy), the chroot's npm is given the same file.
 # Everything is mounted in a private mount namespace and unmounted on exit, also on failure.
 set -euo pipefail
 
@@ -107,6 +109,9 @@ new_system() {
   : >"$dir/etc/apt/sources.list"
   debian_entries >"$dir/etc/apt/sources.list.d/debian.sources"
   cp /etc/resolv.conf "$dir/etc/resolv.conf"
+  if [[ -n ${NODE_EXTRA_CA_CERTS:-} && -r $NODE_EXTRA_CA_CERTS ]]; then
+    cp "$NODE_EXTRA_CA_CERTS" "$dir/etc/host-extra-ca.crt"
+  fi
 }
 
 # Mount points made in this (private) namespace, unmounted in reverse order on exit.
@@ -163,7 +168,9 @@ mount_system() {
 
 in_chroot() { # dir, command...
   local dir=$1; shift
-  chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+  local network=()
+  [[ -f $dir/etc/host-extra-ca.crt ]] && network=(NODE_EXTRA_CA_CERTS=/etc/host-extra-ca.crt)
+  chroot "$dir" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" "${network[@]}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 

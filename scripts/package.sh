@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages from the presets: build/packages/pelmorin_VERSION_amd64.deb (the
-# static pelmorin-cli, its manual page and documentation; checked with lintian) and
+# static pelmorin-cli, its manual page, the web page and documentation; checked with lintian) and
 # build/packages/pelmorin-VERSION-windows-x64.zip (Pelmorin.exe and pelmorin-cli.exe stripped,
-# README, LICENSE; checked to import only Windows system DLLs).
+# the web page, README, LICENSE; checked to import only Windows system DLLs).
 #
 # Usage: scripts/package.sh      PELMORIN_SKIP_SETUP=1 skips scripts/setup.sh
 set -euo pipefail
@@ -25,6 +25,11 @@ build() { # preset, targets... (default: all)
   nice cmake --build --preset "$preset" ${1:+--target "$@"}
 }
 
+# The web page first: the linux tree's install rules take it from build/web.
+scripts/build-web-deps.sh
+build web
+page=build/web/bin/pelmorin.html
+[[ -s $page ]] || die "the web build made no $page"
 build linux
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/linux/CMakeCache.txt)
 [[ -n $version ]] || die "no project version in build/linux/CMakeCache.txt"
@@ -43,6 +48,7 @@ log "Depends: ${depends:-(none: pelmorin-cli is static)}"
 if [[ -n $depends && $depends != libc6* ]]; then
   die "$deb depends on more than the C library: $depends"
 fi
+dpkg-deb -c "$out/$deb" | grep -q '/usr/share/pelmorin/pelmorin\.html$' || die "$deb lacks the web page"
 log "lintian $deb"
 lintian --fail-on error --info "$out/$deb" || die "lintian reports errors in $deb"
 
@@ -55,7 +61,7 @@ rm -rf "$stage" && mkdir -p "$stage"
 for exe in Pelmorin.exe pelmorin-cli.exe; do
   x86_64-w64-mingw32-strip --strip-all -o "$stage/$exe" "build/windows/bin/$exe"
 done
-cp README.md LICENSE "$stage/"
+cp README.md LICENSE "$page" "$stage/"
 cp cmake/packaging/third-party-notices.txt "$stage/THIRD-PARTY-NOTICES.txt"
 scripts/check-windows-imports.sh "$stage"/*.exe || die "a program of $name.zip needs a DLL that is not Windows' own"
 (cd "$stage/.." && cmake -E tar cf "$root/$out/$name.zip" --format=zip "$name")

@@ -9,6 +9,11 @@ export WINEARCH=win64
 # Wine refuses to start without a home directory (some CI runners leave HOME unset).
 export HOME=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 export WINEDEBUG=${PELMORIN_WINEDEBUG:--all}
+# Wine keeps Unix file names in the locale's character set: without a UTF-8 locale (a bare
+# system sets none) names in Cyrillic or Japanese cannot be made.
+if [[ $(locale charmap 2>/dev/null) != UTF-8 ]]; then
+  export LC_ALL=C.UTF-8
+fi
 # No Mono or Gecko installer prompts, no desktop menu entries written into $HOME.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 

@@ -2,9 +2,12 @@
 // bytes, no file left behind) and every option, checked on the bytes it writes.
 #include "cli/CommandLine.h"
 #include "convert/Conversion.h"
+#include "imaging/Image.h"
 
-#include "CliHelpers.h"
+#include "ImageBuffers.h"
+#include "Oracle.h"
 #include "Process.h"
+#include "Refusals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,31 +18,18 @@
 
 namespace {
 using namespace fixtures;
-using namespace clitest;
+using namespace oracle;
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-const PixelFormat kFormats[] = {PixelFormat::Rgb565, PixelFormat::Rgb666};
-
-std::string FormatArg(PixelFormat format)
+// The pixels the imaging kit decodes from a file; an empty image when it cannot.
+RgbImage Decoded(const std::string& path)
 {
-    return format == PixelFormat::Rgb565 ? "16" : "18";
-}
-
-unsigned CeilLevel(unsigned q, unsigned top)
-{
-    return static_cast<unsigned>(std::ceil(q * 255.0 / top));
-}
-
-// What the display shows for a word: each level q as ceil(q * 255 / top).
-Rgb Shown(PixelFormat format, std::uint32_t word)
-{
-    if (format == PixelFormat::Rgb565)
-        return {std::uint8_t(CeilLevel(word >> 11 & 31, 31)), std::uint8_t(CeilLevel(word >> 5 & 63, 63)),
-                std::uint8_t(CeilLevel(word & 31, 31))};
-    return {std::uint8_t(CeilLevel(word >> 12 & 63, 63)), std::uint8_t(CeilLevel(word >> 6 & 63, 63)),
-            std::uint8_t(CeilLevel(word & 63, 63))};
+    CxImage image;
+    if (!image.Load(path.c_str()))
+        return RgbImage();
+    return ImageOf(image.Pixels());
 }
 
 // A scratch folder that is also the tool's current directory.
@@ -147,55 +137,54 @@ TEST(Contract, DefaultBytesEqualTheDialogsConversion)
         }
 }
 
+// Runs the tool in a fresh folder made ready by setup: it must refuse with the message and leave
+// the folder as it was.
+void ExpectRefusal(const std::function<void(const Scene&)>& setup, const Args& args, const char* message)
+{
+    Scene scene;
+    setup(scene);
+    const Names before = scene.Entries();
+    const ProcessResult result = scene.Run(args);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string(message) + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(scene.Entries(), before);
+}
+
 TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
 {
+    for (const RefusedSource& refused : RefusedSources())
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(refused.name) + " -f " + FormatArg(format));
+            ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.dir.Path()); },
+                          {"-f", FormatArg(format), refused.fileName, "target.bmp"}, refused.message);
+        }
+
+    // Refusals of the command line's own: the size asked for, and targets it cannot create.
     struct Row {
         const char* what;
         std::function<void(const Scene&)> setup;
         Args args;
         const char* message;
     };
+    const auto good = [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); };
     const Row rows[] = {
-        {"missing source", [](const Scene&) {}, {"missing.png", "target.bmp"}, "File open error!"},
-        {"text file", [](const Scene& s) { WriteBytes(s.Path("notes.png"), {'h', 'e', 'l', 'l', 'o'}); },
-         {"notes.png", "target.bmp"}, "Unknown format."},
-        {"damaged PNG",
-         [](const Scene& s) {
-             WriteBytes(s.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2});
-         },
-         {"broken.png", "target.bmp"}, "Unable to decode source image!"},
-        {"portrait", [](const Scene& s) { WriteBmp24(s.Path("portrait.bmp"), Gradient(32, 120)); },
-         {"portrait.bmp", "target.bmp"}, "Wrong dimensions (not 32x120)."},
-        {"larger", [](const Scene& s) { WritePng(s.Path("large.png"), Gradient(240, 64)); },
-         {"-f", "18", "large.png", "target.bmp"}, "Wrong dimensions (not 32x120)."},
         {"other size asked for", [](const Scene& s) { WritePng(s.Path("small.png"), Gradient(120, 32)); },
          {"--size", "160x128", "small.png", "target.bmp"}, "Wrong dimensions (not 128x160)."},
-        {"target folder missing", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"good.png", "no-such-folder/target.bmp"}, "Unable to create target file!"},
-        {"C array into a missing folder", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"--c-array", "good.png", "no-such-folder/target.c"}, "Unable to create target file!"},
-        {"preview into a missing folder", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"--preview", "no-such-folder/p.png", "good.png"}, "Unable to create preview file!"},
+        {"target folder missing", good, {"good.png", "no-such-folder/target.bmp"}, "Unable to create target file!"},
+        {"C array into a missing folder", good, {"--c-array", "good.png", "no-such-folder/target.c"},
+         "Unable to create target file!"},
+        {"preview into a missing folder", good, {"--preview", "no-such-folder/p.png", "good.png"},
+         "Unable to create preview file!"},
         // An empty TARGET names no file: refused as the dialog refuses an empty Target field.
-        {"empty target", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"good.png", ""}, "Unable to create target file!"},
-        {"empty C array target", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"--c-array", "good.png", ""}, "Unable to create target file!"},
-        {"empty target beside a preview", [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); },
-         {"--preview", "p.png", "good.png", ""}, "Unable to create target file!"},
+        {"empty target", good, {"good.png", ""}, "Unable to create target file!"},
+        {"empty C array target", good, {"--c-array", "good.png", ""}, "Unable to create target file!"},
+        {"empty target beside a preview", good, {"--preview", "p.png", "good.png", ""}, "Unable to create target file!"},
         {"empty target, source refused first", [](const Scene&) {}, {"missing.png", ""}, "File open error!"},
-        {"empty source", [](const Scene&) {}, {"", "target.bmp"}, "File open error!"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Scene scene;
-        row.setup(scene);
-        const Names before = scene.Entries();
-        const ProcessResult result = scene.Run(row.args);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, std::string(row.message) + "\n");
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(scene.Entries(), before);
+        ExpectRefusal(row.setup, row.args, row.message);
     }
 }
 
@@ -506,7 +495,7 @@ void ExpectPreviewOf(const Bytes& raw, PixelFormat format, ByteOrder order, cons
     for (std::uint32_t y = 0; y < preview.height; ++y)
         for (std::uint32_t x = 0; x < preview.width; ++x)
             // Words run bottom row first; the picture top row first.
-            ASSERT_EQ(preview.At(x, y), Shown(format, words[(height - 1 - y / scale) * width + x / scale]))
+            ASSERT_EQ(preview.At(x, y), ExpectedShown(format, words[(height - 1 - y / scale) * width + x / scale]))
                 << x << "," << y;
 }
 
@@ -598,7 +587,7 @@ TEST(Dither, FlatColourAveragesToItself)
         ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "flat.png", "out.bmp"}));
         double red = 0;
         for (std::uint32_t word : WordsOf(scene.Read("out.bmp"), format, ByteOrder::Little))
-            red += Shown(format, word).r;
+            red += ExpectedShown(format, word).r;
         EXPECT_NEAR(red / (120 * 32), 106.0, 0.5);
     }
 }

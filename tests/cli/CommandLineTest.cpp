@@ -2,7 +2,7 @@
 // and the manual page document every option.
 #include "cli/CommandLine.h"
 
-#include "CliHelpers.h"
+#include "Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +261,7 @@ TEST(CommandLine, ManualPageDocumentsEveryOption)
 #ifndef PELMORIN_MANUAL_PAGE
     GTEST_SKIP() << "the manual page is checked in the native build";
 #else
-    std::string page = clitest::ReadText(PELMORIN_MANUAL_PAGE);
+    std::string page = fixtures::ReadText(PELMORIN_MANUAL_PAGE);
     ASSERT_FALSE(page.empty());
     // troff writes a hyphen that must stay a hyphen as "\-".
     for (std::size_t at = page.find("\\-"); at != std::string::npos; at = page.find("\\-", at))

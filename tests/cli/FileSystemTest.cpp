@@ -1,6 +1,6 @@
 // pelmorin-cli among other programs' files: sources another program reads meanwhile, several runs
 // on one source at once, and file names in scripts no single 8-bit code page holds.
-#include "CliHelpers.h"
+#include "Oracle.h"
 #include "Process.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 namespace {
 using namespace fixtures;
-using namespace clitest;
+using namespace oracle;
 using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
 

@@ -1,7 +1,6 @@
 // Process spawning for the command-line tests: CreateProcess on Windows, fork and exec elsewhere.
 #include "Process.h"
 
-#include "CliHelpers.h"
 #include "Fixtures.h"
 
 #include <cerrno>
@@ -17,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-using clitest::ReadText;
+using fixtures::ReadText;
 
 namespace {
 std::string FolderOfThisProgram()

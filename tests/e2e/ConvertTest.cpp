@@ -3,6 +3,8 @@
 #include "Session.h"
 
 #include "Fixtures.h"
+#include "Oracle.h"
+#include "Refusals.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>
@@ -35,26 +37,10 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// The display words for an image, worked out here from the pixel formulas: the bottom row first,
-// 5-6-5 with bit 5 set, or 6-6-6 in a 32-bit word with bit 0 set, little-endian.
+// The display words for an image, worked out from the pixel formulas.
 std::vector<std::uint8_t> DisplayWords(const fixtures::RgbImage& image, int bits)
 {
-    std::vector<std::uint8_t> out;
-    for (std::uint32_t row = image.height; row-- > 0;) {
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            fixtures::Rgb c = image.At(x, row);
-            if (bits == 16) {
-                std::uint32_t word = (c.r * 31u / 255u) << 11 | (c.g * 63u / 255u) << 5 | (c.b * 31u / 255u) | 0x20u;
-                out.push_back(static_cast<std::uint8_t>(word));
-                out.push_back(static_cast<std::uint8_t>(word >> 8));
-            } else {
-                std::uint32_t word = (c.r * 63u / 255u) << 12 | (c.g * 63u / 255u) << 6 | (c.b * 63u / 255u) | 1u;
-                for (int shift = 0; shift < 32; shift += 8)
-                    out.push_back(static_cast<std::uint8_t>(word >> shift));
-            }
-        }
-    }
-    return out;
+    return oracle::ExpectedRaw(image, bits == 16 ? PixelFormat::Rgb565 : PixelFormat::Rgb666);
 }
 
 // What pelmorin-cli writes for the same source and format.
@@ -210,20 +196,17 @@ void PrintTo(const MessageCase& param, std::ostream* out)
     *out << param.name;
 }
 
-class ConvertMessage : public testing::TestWithParam<MessageCase> {};
-
-TEST_P(ConvertMessage, ShowsItsWarningOnceAndStaysUsable)
+// Converts in a fresh session: the warning shows once, the temporary bitmap is left or not, a
+// target is neither made nor written, and the dialog goes on working.
+void ExpectRefusal(const Workspace& w, Paths paths, const std::string& text, bool temporaryLeft)
 {
-    const MessageCase& param = GetParam();
-    Workspace w;
-    Paths paths = param.prepare(w);
     const bool checkTarget = !paths.target.empty() && paths.target != w.Temporary();
     const bool targetExisted = checkTarget && Exists(paths.target);
     Session s(w.StartDir());
 
-    ExpectBox(Convert(s, paths.source, paths.target, 16), param.text, IconKind::Warning);
+    ExpectBox(Convert(s, paths.source, paths.target, 16), text, IconKind::Warning);
     paths.held.reset();
-    EXPECT_EQ(Exists(w.Temporary()), param.temporaryLeft);
+    EXPECT_EQ(Exists(w.Temporary()), temporaryLeft);
     if (checkTarget) {
         EXPECT_EQ(Exists(paths.target), targetExisted);
         if (targetExisted) {
@@ -236,6 +219,30 @@ TEST_P(ConvertMessage, ShowsItsWarningOnceAndStaysUsable)
     std::string target = w.files.File("after.bmp");
     ExpectBox(Convert(s, GoodBmp(w), target, 16), kSuccess, IconKind::Information);
     EXPECT_EQ(fixtures::ReadBytes(target), DisplayWords(fixtures::Gradient(120, 32), 16));
+}
+
+// The sources every way of converting refuses.
+class ConvertRefusedSource : public testing::TestWithParam<fixtures::RefusedSource> {};
+
+TEST_P(ConvertRefusedSource, ShowsItsWarningOnceAndStaysUsable)
+{
+    const fixtures::RefusedSource& param = GetParam();
+    Workspace w;
+    ExpectRefusal(w, Paths{ param.MakeIn(w.files.Path()), w.files.File("target.bmp"), nullptr }, param.message,
+                  param.temporaryLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Conversion, ConvertRefusedSource, testing::ValuesIn(fixtures::RefusedSources()),
+                         [](const testing::TestParamInfo<fixtures::RefusedSource>& info) { return std::string(info.param.name); });
+
+// The dialog's own: files other programs hold, the temporary bitmap, and targets.
+class ConvertMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(ConvertMessage, ShowsItsWarningOnceAndStaysUsable)
+{
+    const MessageCase& param = GetParam();
+    Workspace w;
+    ExpectRefusal(w, param.prepare(w), param.text, param.temporaryLeft);
 }
 
 Paths Refused(const Workspace& w, const std::string& name, const std::vector<std::uint8_t>& bytes)
@@ -251,44 +258,12 @@ std::vector<std::uint8_t> BmpBytes(std::uint32_t width, std::uint32_t height)
 }
 
 const MessageCase kMessageCases[] = {
-    { "EmptySourceField", [](const Workspace& w) { return Paths{ "", w.files.File("target.bmp"), nullptr }; }, "File open error!", false },
-    { "MissingSource", [](const Workspace& w) { return Paths{ w.files.File("missing.png"), w.files.File("target.bmp"), nullptr }; }, "File open error!", false },
     { "SourceHeldByAnotherProgram",
       [](const Workspace& w) {
           std::string source = GoodBmp(w);
           return Paths{ source, w.files.File("target.bmp"), HoldOpen(source) };
       },
       "File open error!", false },
-    { "TextFile", [](const Workspace& w) { return Refused(w, "notes.txt", { 'h', 'e', 'l', 'l', 'o', '\n' }); }, "Unknown format.", false },
-    { "EightBitBmp",
-      [](const Workspace& w) {
-          std::vector<std::uint8_t> bmp = BmpBytes(120, 32);
-          bmp[28] = 8; // bits per pixel
-          return Refused(w, "palette.bmp", bmp);
-      },
-      "Unknown format.", false },
-    { "ExifJpeg",
-      [](const Workspace& w) {
-          fixtures::JpegImage jpeg = fixtures::JpegFromRgb(fixtures::Gradient(120, 32));
-          jpeg.header = fixtures::JpegHeader::Exif;
-          std::string source = w.files.File("camera.jpg");
-          fixtures::WriteJpeg(source, jpeg);
-          return Paths{ source, w.files.File("target.bmp"), nullptr };
-      },
-      "Unknown format.", false },
-    { "PortraitSource", [](const Workspace& w) { return Refused(w, "portrait.bmp", BmpBytes(32, 120)); }, "Wrong dimensions (not 32x120).", true },
-    { "LargerSource",
-      [](const Workspace& w) {
-          std::string source = w.files.File("large.png");
-          fixtures::WritePng(source, fixtures::Gradient(240, 64));
-          return Paths{ source, w.files.File("target.bmp"), nullptr };
-      },
-      "Wrong dimensions (not 32x120).", true },
-    { "DamagedPng",
-      [](const Workspace& w) {
-          return Refused(w, "damaged.png", { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2, 3 });
-      },
-      "Unable to decode source image!", false },
     { "DamagedPngBesideAStaleTemporaryBitmap",
       [](const Workspace& w) {
           // A bitmap left by an earlier run is never read in place of the damaged source.

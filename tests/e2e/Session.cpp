@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -96,11 +97,10 @@ std::vector<HWND> ProcessDialogs(DWORD processId)
     return ProcessWindows(processId, "#32770");
 }
 
-// The screen pixels of a window, 32 bits each, top row first.
-std::vector<COLORREF> CaptureScreen(const RECT& rect)
+// The pixels, 32 bits each, top row first, of a width x height bitmap that draw paints into a
+// memory DC made for the screen; draw is handed the screen's DC too, to copy from.
+std::vector<COLORREF> DrawnPixels(int width, int height, const std::function<void(HDC screen, HDC memory)>& draw)
 {
-    int width = rect.right - rect.left;
-    int height = rect.bottom - rect.top;
     std::vector<COLORREF> pixels;
     if (width <= 0 || height <= 0)
         return pixels;
@@ -115,7 +115,7 @@ std::vector<COLORREF> CaptureScreen(const RECT& rect)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    draw(screen, memory);
     GdiFlush();
     const auto* first = static_cast<const COLORREF*>(bits);
     pixels.assign(first, first + static_cast<size_t>(width) * height);
@@ -126,33 +126,26 @@ std::vector<COLORREF> CaptureScreen(const RECT& rect)
     return pixels;
 }
 
+// The screen pixels of a window.
+std::vector<COLORREF> CaptureScreen(const RECT& rect)
+{
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    return DrawnPixels(width, height, [&](HDC screen, HDC memory) {
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    });
+}
+
 // A system icon drawn the way a static control draws it, over the given background.
 std::vector<COLORREF> RenderIcon(HICON icon, COLORREF background, int width, int height)
 {
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(background & 0xFFFFFF);
-    RECT all = { 0, 0, width, height };
-    FillRect(memory, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    const auto* first = static_cast<const COLORREF*>(bits);
-    std::vector<COLORREF> pixels(first, first + static_cast<size_t>(width) * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return DrawnPixels(width, height, [&](HDC, HDC memory) {
+        HBRUSH brush = CreateSolidBrush(background & 0xFFFFFF);
+        RECT all = { 0, 0, width, height };
+        FillRect(memory, &all, brush);
+        DeleteObject(brush);
+        DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    });
 }
 
 size_t CountDifferent(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)

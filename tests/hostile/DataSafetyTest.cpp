@@ -6,20 +6,16 @@
 
 #include "convert/Conversion.h"
 #include "convert/Pipeline.h"
-#include "tests/fuzz/ValidFiles.h"
-#include "tests/support/Fixtures.h"
+
+#include "Fixtures.h"
+#include "Refusals.h" // readable outcomes
+#include "ValidFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// Readable names in failure messages.
-void PrintTo(Outcome outcome, std::ostream* out)
-{
-    *out << OutcomeMessage(outcome).GetString();
-}
 
 namespace {
 using namespace fixtures;

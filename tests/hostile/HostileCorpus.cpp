@@ -2,8 +2,7 @@
 #include "HostileCorpus.h"
 
 #include "Craft.h"
-
-#include "tests/fuzz/ValidFiles.h"
+#include "ValidFiles.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "imaging/ImageBuffer.h"
 
 #include "Fixtures.h"
+#include "ImageBuffers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,11 +42,9 @@ inline Decoded ToDecoded(ImageError error, const ImageBuffer& buffer)
     result.error = error;
     if (buffer.Empty())
         return result;
-    result.pixels = fixtures::RgbImage(buffer.Width(), buffer.Height());
+    result.pixels = fixtures::ImageOf(buffer);
     for (std::uint32_t y = 0; y < buffer.Height(); ++y) {
         const std::uint8_t* row = buffer.RowFromTop(y);
-        for (std::uint32_t x = 0; x < buffer.Width(); ++x)
-            result.pixels.Set(x, y, {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
         result.padding.insert(result.padding.end(), row + buffer.Width() * 3, row + buffer.Stride());
         if (buffer.HasAlpha()) {
             const std::uint8_t* alpha = buffer.AlphaRowFromTop(y);

@@ -2,10 +2,9 @@
 // 16-bit RGBA blending, the size limits and damaged files.
 #include "DecodeHelpers.h"
 
-#include <gtest/gtest.h>
-#include <zlib.h>
+#include "Craft.h"
 
-#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 using namespace fixtures;
@@ -215,37 +214,10 @@ TEST(PngDecoder, Rgba16IsBlendedOverBackgroundOrGrey192)
         }
 }
 
-Bytes Chunk(const char* type, const Bytes& data)
-{
-    Bytes chunk;
-    const auto length = static_cast<std::uint32_t>(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<std::uint8_t>(length >> shift));
-    chunk.insert(chunk.end(), type, type + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
-    return chunk;
-}
-
-Bytes BigEndian32(std::uint32_t value)
-{
-    return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
 // Signature, IHDR of an 8-bit RGB image of the given size, and IEND: no pixel data at all.
 Bytes HeaderOnly(std::uint32_t width, std::uint32_t height)
 {
-    Bytes ihdr = BigEndian32(width);
-    Bytes h = BigEndian32(height);
-    ihdr.insert(ihdr.end(), h.begin(), h.end());
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-    Bytes png = {137, 'P', 'N', 'G', 13, 10, 26, 10};
-    for (const Bytes& chunk : {Chunk("IHDR", ihdr), Chunk("IEND", {})})
-        png.insert(png.end(), chunk.begin(), chunk.end());
-    return png;
+    return craft::PngFile(craft::PngIhdr(width, height, 8, 2), {});
 }
 
 TEST(PngDecoder, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding)
@@ -271,24 +243,19 @@ TEST(PngDecoder, DeclaredSizeOverTheLimitIsRefusedBeforeDecoding)
     }
 }
 
-// Offset of the chunk of that type in a PNG file, or 0.
-std::size_t FindChunk(const Bytes& png, const char* type)
+// The first chunk of that type in a PNG file; one at offset 0 when there is none.
+craft::PngChunk FindChunk(const Bytes& png, const char* type)
 {
-    for (std::size_t at = 8; at + 12 <= png.size();) {
-        std::uint32_t length = png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
-        if (std::memcmp(&png[at + 4], type, 4) == 0)
-            return at;
-        at += 12 + length;
-    }
-    return 0;
+    for (const craft::PngChunk& chunk : craft::PngChunks(png))
+        if (chunk.type == type)
+            return chunk;
+    return {};
 }
 
 // Flips a bit of the chunk's CRC.
 Bytes BreakCrc(Bytes png, const char* type)
 {
-    std::size_t at = FindChunk(png, type);
-    std::uint32_t length = png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
-    png.at(at + 8 + length) ^= 0x01;
+    png.at(FindChunk(png, type).end() - 4) ^= 0x01;
     return png;
 }
 
@@ -300,8 +267,8 @@ TEST(PngDecoder, DamagedFilesFailWithoutCrashing)
     const std::string path = dir.File("good.png");
     ASSERT_TRUE(WritePng(path, source));
     const Bytes good = ReadBytes(path);
-    ASSERT_NE(FindChunk(good, "IDAT"), 0u);
-    ASSERT_NE(FindChunk(good, "bKGD"), 0u);
+    ASSERT_NE(FindChunk(good, "IDAT").offset, 0u);
+    ASSERT_NE(FindChunk(good, "bKGD").offset, 0u);
     Bytes junkTail(good.begin(), good.end() - 12); // IEND replaced by bytes that are no chunk at all
     junkTail.insert(junkTail.end(), {0xFF, 0xFF, 0xFF, 0xFF, 'j', 'u', 'n', 'k'});
 
@@ -315,8 +282,8 @@ TEST(PngDecoder, DamagedFilesFailWithoutCrashing)
         {"empty", {}, ImageError::NotThisFormat},
         {"signature only", Truncated(good, 8), ImageError::Corrupt},
         {"cut inside IHDR", Truncated(good, 20), ImageError::Corrupt},
-        {"cut before the pixel data", Truncated(good, FindChunk(good, "IDAT") + 4), ImageError::Corrupt},
-        {"cut inside the pixel data", Truncated(good, FindChunk(good, "IDAT") + 60), ImageError::Corrupt},
+        {"cut before the pixel data", Truncated(good, FindChunk(good, "IDAT").offset + 4), ImageError::Corrupt},
+        {"cut inside the pixel data", Truncated(good, FindChunk(good, "IDAT").offset + 60), ImageError::Corrupt},
         {"IHDR CRC wrong", BreakCrc(good, "IHDR"), ImageError::Corrupt},
         {"IDAT CRC wrong", BreakCrc(good, "IDAT"), ImageError::Corrupt},
         // Nothing after the last row is read: neither IEND nor whatever replaces it.

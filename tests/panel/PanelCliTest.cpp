@@ -6,7 +6,6 @@
 #include "convert/LayoutComment.h"
 #include "convert/TestCard.h"
 
-#include "CliHelpers.h"
 #include "PanelOracle.h"
 #include "Process.h"
 
@@ -18,7 +17,7 @@
 
 namespace {
 using namespace fixtures;
-using namespace clitest;
+using namespace oracle;
 using Args = std::vector<std::string>;
 
 // A scratch folder; the tool runs in this process, from its parsed command line as main runs it.
@@ -56,8 +55,6 @@ struct Fit {
     PanelFit panel;
     ByteOrder order = ByteOrder::Little;
 };
-
-std::string FormatArg(PixelFormat format) { return format == PixelFormat::Rgb565 ? "16" : "18"; }
 
 // The command-line options that ask for a fit.
 Args FitArgs(PixelFormat format, const Fit& fit)
@@ -126,8 +123,6 @@ std::vector<Fit> Fits()
         {Panel(true, true, R, D, Rotation::None, Flip::None), ByteOrder::Big},
     };
 }
-
-const PixelFormat kFormats[] = {PixelFormat::Rgb565, PixelFormat::Rgb666};
 
 TEST(PanelFit, EveryCombinationWritesAndShowsTheExpectedWords)
 {

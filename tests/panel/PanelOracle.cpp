@@ -74,11 +74,8 @@ Bytes Raw(const RgbImage& oriented, const WordLayout& layout, RowOrder rows, Byt
     Bytes bytes;
     for (std::uint32_t i = 0; i < oriented.height; ++i) {
         const std::uint32_t y = rows == RowOrder::TopDown ? i : oriented.height - 1 - i;
-        for (std::uint32_t x = 0; x < oriented.width; ++x) {
-            const std::uint32_t word = Word(layout, oriented.At(x, y));
-            for (std::size_t k = 0; k < size; ++k)
-                bytes.push_back(static_cast<std::uint8_t>(word >> (8 * (order == ByteOrder::Little ? k : size - 1 - k))));
-        }
+        for (std::uint32_t x = 0; x < oriented.width; ++x)
+            AppendWord(bytes, Word(layout, oriented.At(x, y)), size, order);
     }
     return bytes;
 }

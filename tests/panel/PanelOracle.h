@@ -1,12 +1,13 @@
 // Expected words, shown colours, turned pictures and raw files for every panel option, worked
-// out here from the documented bit positions and formulas rather than taken from the engine.
+// out here from the documented bit positions and formulas rather than taken from the engine; the
+// plain formats' oracle (Oracle.h) extended to every word layout.
 #pragma once
 
 #include "convert/Orientation.h"
 #include "convert/RawWords.h"
 #include "convert/WordLayout.h"
 
-#include "Fixtures.h"
+#include "Oracle.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,6 @@
 namespace oracle {
 using fixtures::Rgb;
 using fixtures::RgbImage;
-using Bytes = std::vector<std::uint8_t>;
 
 // Shifts of each channel's field, the high and low fields' width, and the always-set bit.
 struct Fields {

@@ -1,7 +1,10 @@
-// Test images, the scratch folder, whole-file helpers and the 24-bit bitmap writer and reader.
+// Test images, the scratch folder, whole-file helpers, the C array reader and the 24-bit bitmap
+// writer and reader.
 #include "Fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -118,6 +121,42 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     return static_cast<bool>(out);
+}
+
+std::string ReadText(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint32_t> ParseCArray(const std::string& source)
+{
+    std::vector<std::uint32_t> numbers;
+    const std::size_t open = source.find('{');
+    const std::size_t close = source.find('}', open);
+    if (open == std::string::npos || close == std::string::npos)
+        return numbers;
+    const char* at = source.c_str() + open + 1;
+    const char* end = source.c_str() + close;
+    while (at < end) {
+        if (*at >= '0' && *at <= '9') {
+            char* next = nullptr;
+            numbers.push_back(static_cast<std::uint32_t>(std::strtoul(at, &next, 0)));
+            at = next;
+        } else {
+            ++at;
+        }
+    }
+    return numbers;
 }
 
 namespace {

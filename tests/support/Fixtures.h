@@ -1,5 +1,6 @@
-// Test fixtures shared by every test folder: small RGB images, a scratch folder, and writers
-// that make BMP, PNG, JPEG and GIF files with the image libraries' own encoders.
+// Test fixtures shared by every test folder: small RGB images, a scratch folder, writers that
+// make BMP, PNG, JPEG and GIF files with the image libraries' own encoders, and readers of what
+// the tools write.
 #pragma once
 
 #include <array>
@@ -57,6 +58,13 @@ private:
 // Whole-file helpers; ReadBytes gives an empty vector when the file cannot be read.
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadText(const std::string& path);
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// The numbers between the first '{' and the following '}' of a C source.
+std::vector<std::uint32_t> ParseCArray(const std::string& source);
 
 // ---- BMP -------------------------------------------------------------------------------------
 
@@ -95,6 +103,8 @@ int PngChannels(PngColour colour);
 PngImage PngFromRgb(const RgbImage& image);
 bool WritePng(const std::string& path, const PngImage& image);
 bool WritePng(const std::string& path, const RgbImage& image);
+// An 8-bit RGB reading of a PNG; an empty image when it cannot be read.
+RgbImage ReadPng(const std::string& path);
 
 // ---- JPEG ------------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
-// PNG fixtures written with libpng, any colour type, bit depth and interlacing.
+// PNG fixtures written with libpng, any colour type, bit depth and interlacing, and PNGs read
+// back as 8-bit RGB.
 #include "Fixtures.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace fixtures {
@@ -167,6 +169,22 @@ bool WritePng(const std::string& path, const PngImage& image)
 bool WritePng(const std::string& path, const RgbImage& image)
 {
     return WritePng(path, PngFromRgb(image));
+}
+
+RgbImage ReadPng(const std::string& path)
+{
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&info, path.c_str()))
+        return RgbImage();
+    info.format = PNG_FORMAT_RGB;
+    RgbImage image(info.width, info.height);
+    if (!png_image_finish_read(&info, nullptr, image.rgb.data(), 0, nullptr)) {
+        png_image_free(&info);
+        return RgbImage();
+    }
+    return image;
 }
 
 int PngChannels(PngColour colour)

@@ -1,13 +1,14 @@
-// The conversion command end to end: every outcome and its message, the temporary bitmap's life,
-// and the exact target bytes for each kind of source; and the command line's load step.
+// The dialog's conversion: every outcome and its message, the temporary bitmap's life, the exact
+// target bytes for each kind of source, and the raw target writer over a bitmap's pixel block.
 #include "convert/Conversion.h"
 #include "convert/Load.h"
 #include "convert/RawWords.h"
 #include "framework/File.h"
 #include "imaging/Image.h"
-#include "imaging/ImageSource.h"
 
-#include "tests/support/Fixtures.h"
+#include "MemFile.h"
+#include "Oracle.h"
+#include "Refusals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,10 @@
 #include <string>
 #include <vector>
 
-// Readable names in failure messages.
-void PrintTo(Outcome outcome, std::ostream* out)
-{
-    *out << OutcomeMessage(outcome).GetString();
-}
-
 namespace {
 using namespace fixtures;
-using Bytes = std::vector<std::uint8_t>;
+using namespace oracle;
 namespace fs = std::filesystem;
-
-// The target worked out from the pixels a person sees: bottom row first, left to right.
-Bytes ExpectedTarget(const RgbImage& image, PixelFormat format)
-{
-    Bytes bytes;
-    for (std::uint32_t row = image.height; row-- > 0;)
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            Rgb p = image.At(x, row);
-            std::uint32_t word = format == PixelFormat::Rgb565 ? Pack16(p.r, p.g, p.b) : Pack18(p.r, p.g, p.b);
-            for (std::size_t k = 0; k < WordSize(format); ++k)
-                bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
-        }
-    return bytes;
-}
 
 // A scratch start directory with a source, a target and the temporary bitmap's place.
 struct Scene {
@@ -98,8 +79,8 @@ TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
     const RgbImage distinct = DistinctColours(120, 32);
     const RgbImage blocks = Blocks(120, 32); // few colours, as GIF needs
     for (const SourceCase& source : kSources)
-        for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
-            SCOPED_TRACE(std::string(source.name) + (format == PixelFormat::Rgb565 ? " 16" : " 18"));
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(source.name) + " " + FormatArg(format));
             Scene scene;
             const RgbImage& image = std::string(source.name) == "Gif" ? blocks : distinct;
             ASSERT_TRUE(source.write(scene.source, image));
@@ -109,7 +90,7 @@ TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
             Bytes target = ReadBytes(scene.target);
             ASSERT_EQ(target.size(), format == PixelFormat::Rgb565 ? 7680u : 15360u);
             if (source.lossless) {
-                EXPECT_EQ(target, ExpectedTarget(image, format));
+                EXPECT_EQ(target, ExpectedRaw(image, format));
             } else {
                 // Lossy: the target must still be exactly the packing of what the kit decoded.
                 CxImage decoded;
@@ -144,57 +125,24 @@ TEST(Convert, FirstWordIsTheBottomLeftPixelAndThe121stStartsTheNextRowUp)
 TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
 {
     const Bytes oldTarget(321, 0x42);
-    struct Case {
-        const char* name;
-        std::function<void(Scene&)> prepare;
-        Outcome expected;
-        bool temporaryLeft;
-    };
-    const Case cases[] = {
-        {"MissingSource", [](Scene&) {}, Outcome::FileOpenError, false},
-        {"EmptySourcePath", [](Scene& s) { s.source.clear(); }, Outcome::FileOpenError, false},
-        {"SourceIsADirectory", [](Scene& s) { s.source = s.dir.Path().string(); }, Outcome::FileOpenError, false},
-        {"Exif", [](Scene& s) { WriteBytes(s.source, Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}); },
-         Outcome::UnknownFormat, false},
-        {"EightBitBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[28] = 8;
-             WriteBytes(s.source, bmp);
-         }, Outcome::UnknownFormat, false},
-        {"DamagedBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp.resize(1000);
-             WriteBytes(s.source, bmp);
-         }, Outcome::DecodeFailed, false},
-        {"CompressedBmp", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[30] = 1; // RLE8 declared on a 24-bit bitmap
-             WriteBytes(s.source, bmp);
-         }, Outcome::DecodeFailed, false},
-        {"Portrait", [](Scene& s) { WriteBmp24(s.source, Gradient(32, 120)); }, Outcome::WrongDimensions, true},
-        {"TwiceTheSize", [](Scene& s) { WritePng(s.source, Gradient(240, 64)); }, Outcome::WrongDimensions, true},
-        {"OverTheKitsLimit", [](Scene& s) {
-             Bytes bmp = EncodeBmp24(Gradient(120, 32));
-             bmp[18] = bmp[19] = bmp[22] = bmp[23] = 0xFF; // 65535 x 65535
-             WriteBytes(s.source, bmp);
-         }, Outcome::WrongDimensions, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene scene;
-        WriteBytes(scene.target, oldTarget);
-        c.prepare(scene);
-        // The command line's load refuses each case alike, before the dialog's conversion runs.
-        ImageBuffer pixels;
-        EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), c.expected);
-        EXPECT_EQ(scene.Convert(), c.expected);
-        EXPECT_EQ(scene.TemporaryExists(), c.temporaryLeft);
-        EXPECT_EQ(ReadBytes(scene.target), oldTarget);
-        RgbImage left;
-        if (c.temporaryLeft) { // the refused image, as the kit wrote it
-            EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
+    for (const RefusedSource& refused : RefusedSources())
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(refused.name) + " " + FormatArg(format));
+            Scene scene;
+            WriteBytes(scene.target, oldTarget);
+            scene.source = refused.MakeIn(scene.dir.Path());
+            EXPECT_EQ(OutcomeMessage(refused.outcome), refused.message);
+            // The command line's load refuses each case alike, before the dialog's conversion runs.
+            ImageBuffer pixels;
+            EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), refused.outcome);
+            EXPECT_EQ(scene.Convert(format), refused.outcome);
+            EXPECT_EQ(scene.TemporaryExists(), refused.temporaryLeft);
+            EXPECT_EQ(ReadBytes(scene.target), oldTarget);
+            RgbImage left;
+            if (refused.temporaryLeft) { // the refused image, as the kit wrote it
+                EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
+            }
         }
-    }
 }
 
 TEST(Convert, AStaleTemporaryBitmapIsNeverRead)
@@ -219,7 +167,7 @@ TEST(Convert, UncreatableTargetsRefuseAndStillDeleteTheTemporaryBitmap)
         [](Scene& s) { return s.temporary; }, // held open while the writer runs
     };
     for (const auto& target : targets)
-        for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
+        for (PixelFormat format : kFormats) {
             Scene scene;
             scene.target = target(scene);
             SCOPED_TRACE("target '" + scene.target + "'");
@@ -245,54 +193,88 @@ TEST(Convert, SourceAndTargetMayBeTheSameFile)
     ASSERT_TRUE(WritePng(scene.source, image));
     scene.target = scene.source;
     ASSERT_EQ(scene.Convert(), Outcome::Success);
-    EXPECT_EQ(ReadBytes(scene.source), ExpectedTarget(image, PixelFormat::Rgb565));
+    EXPECT_EQ(ReadBytes(scene.source), ExpectedRaw(image, PixelFormat::Rgb565));
 }
 
-// The pixels a load gives, packed as the target would hold them.
-Bytes PackedLoad(const ImageBuffer& pixels, PixelFormat format)
+// ---- the raw target writer ------------------------------------------------------------------
+
+// A 120 x 32 temporary bitmap: 54 header bytes (contents do not matter to the writers), then
+// the image's pixel block, bottom row first.
+const RgbImage& WriterImage()
 {
-    const PackedImage image = PackImage(format, pixels);
-    return RawBytes(image, ByteOrder::Little);
+    // Pixel i of the block = (blue i, green 2i, red 3i) mod 256.
+    static const RgbImage image = [] {
+        RgbImage pixels(120, 32);
+        for (std::uint32_t i = 0; i < 120 * 32; ++i)
+            pixels.Set(i % 120, 31 - i / 120,
+                       {static_cast<std::uint8_t>(3 * i), static_cast<std::uint8_t>(2 * i), static_cast<std::uint8_t>(i)});
+        return pixels;
+    }();
+    return image;
 }
 
-TEST(LoadSource, GivesTheDecodedPixelsFromAFileOrMemoryAndTouchesNothing)
+Bytes TemporaryBitmap()
 {
-    Scene scene;
-    const RgbImage image = DistinctColours(120, 32);
-    ASSERT_TRUE(WritePng(scene.source, image));
-    ImageBuffer fromFile;
-    ASSERT_EQ(LoadSource(scene.source.c_str(), Geometry(), fromFile), Outcome::Success);
-    EXPECT_EQ(PackedLoad(fromFile, PixelFormat::Rgb666), ExpectedTarget(image, PixelFormat::Rgb666));
-    EXPECT_EQ(std::distance(fs::directory_iterator(scene.dir.Path()), fs::directory_iterator()), 1);
-
-    const Bytes bytes = ReadBytes(scene.source);
-    MemorySource memory(bytes.data(), bytes.size());
-    ImageBuffer fromMemory;
-    ASSERT_EQ(LoadSource(memory, Geometry(), fromMemory), Outcome::Success);
-    EXPECT_EQ(fromMemory.Bits(), fromFile.Bits());
-
-    // Another size is refused however the source is read, before anything else is made of it.
-    ASSERT_TRUE(WritePng(scene.source, Gradient(32, 120)));
-    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), fromFile), Outcome::WrongDimensions);
-    const Bytes portrait = ReadBytes(scene.source);
-    MemorySource portraitMemory(portrait.data(), portrait.size());
-    EXPECT_EQ(LoadSource(portraitMemory, Geometry(), fromMemory), Outcome::WrongDimensions);
-    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry{32, 120}, fromFile), Outcome::Success);
+    Bytes bytes(54, 0x5A);
+    const Bytes bmp = EncodeBmp24(WriterImage());
+    bytes.insert(bytes.end(), bmp.begin() + 54, bmp.end());
+    return bytes;
 }
 
-// Several runs may read one source at once; a holder that shares nothing still keeps it.
-TEST(LoadSource, SharesTheSourceWithOtherReadersOnly)
+struct WriterCase {
+    const char* name;
+    PixelFormat format;
+    std::size_t size;
+};
+
+const WriterCase kWriters[] = {
+    {"16 bits", PixelFormat::Rgb565, 7680},
+    {"18 bits", PixelFormat::Rgb666, 15360},
+};
+
+TEST(Writers, ReplaceAnyExistingTargetWithOneWordPerPixel)
 {
-    Scene scene;
-    ASSERT_TRUE(WritePng(scene.source, Gradient(120, 32)));
-    ImageBuffer pixels;
-    {
-        CFile reader;
-        ASSERT_TRUE(reader.Open(scene.source.c_str(), CFile::modeRead | CFile::shareDenyNone));
-        EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), Outcome::Success);
+    for (const WriterCase& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        TempDir dir;
+        std::string target = dir.File("out.bmp");
+        WriteBytes(target, Bytes(50000, 0xEE)); // longer than any result: must be truncated
+        CMemFile bitmap(TemporaryBitmap());
+        bitmap.Seek(-static_cast<std::int64_t>(120 * 32 * 3), CFile::end);
+        ASSERT_TRUE(WriteRawTarget(w.format, bitmap, target.c_str()));
+        Bytes written = ReadBytes(target);
+        EXPECT_EQ(written.size(), w.size);
+        EXPECT_EQ(written, ExpectedRaw(WriterImage(), w.format));
     }
+}
+
+TEST(Writers, The18BitTargetPositionsThePixelSourceItself)
+{
+    TempDir dir;
+    std::string target = dir.File("out.bmp");
+    CMemFile bitmap(TemporaryBitmap()); // left at offset 0, inside the headers
+    ASSERT_TRUE(WriteRawTarget(PixelFormat::Rgb666, bitmap, target.c_str()));
+    EXPECT_EQ(ReadBytes(target), ExpectedRaw(WriterImage(), PixelFormat::Rgb666));
+}
+
+TEST(Writers, AnUncreatableTargetIsRefusedWithoutReadingThePixels)
+{
+    TempDir dir;
+    std::string held = dir.File("held.bmp");
+    WriteBytes(held, Bytes{1, 2, 3});
     CFile holder;
-    ASSERT_TRUE(holder.Open(scene.source.c_str(), CFile::modeRead));
-    EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), Outcome::FileOpenError);
+    ASSERT_TRUE(holder.Open(held.c_str(), CFile::modeRead));
+
+    const std::string targets[] = {"", dir.Path().string(), dir.File("no-such-dir/out.bmp"), held};
+    for (const WriterCase& w : kWriters)
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(std::string(w.name) + " to '" + target + "'");
+            CMemFile bitmap(TemporaryBitmap());
+            bitmap.Seek(54, CFile::begin);
+            EXPECT_FALSE(WriteRawTarget(w.format, bitmap, target.c_str()));
+            EXPECT_EQ(bitmap.Seek(0, CFile::current), 54u);
+        }
+    holder.Close(); // Windows refuses even a plain read while it is held
+    EXPECT_EQ(ReadBytes(held), (Bytes{1, 2, 3}));
 }
 } // namespace

@@ -1,6 +1,6 @@
-// Hand-built files for the hostile corpus: headers with any field we like (valid checksums
-// where the format has them), PNG data streams of any length, and minimal JPEG and GIF
-// streams for images far bigger than the fixture writers should hold in memory.
+// Hand-built files for the hostile corpus and the decoder tests: headers with any field we like
+// (valid checksums where the format has them), PNG data streams of any length, and minimal JPEG
+// and GIF streams for images far bigger than the fixture writers should hold in memory.
 #pragma once
 
 #include <cstdint>

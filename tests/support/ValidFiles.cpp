@@ -2,7 +2,7 @@
 // own encoders through the fixture writers.
 #include "ValidFiles.h"
 
-#include "tests/support/Fixtures.h"
+#include "Fixtures.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,0 +1,42 @@
+// The sources every way of converting refuses, each with its outcome, its message and what the
+// dialog's way leaves behind: one table that the engine's, the command line's and the dialog's
+// tests all loop over.
+#pragma once
+
+#include "convert/Conversion.h"
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+struct RefusedSource {
+    const char* name;     // usable as a test's name
+    const char* fileName; // the source in its folder; empty: the source path itself is empty
+    // Makes the source at this path (does nothing for a missing one).
+    std::function<void(const std::string& path)> make;
+    Outcome outcome;
+    const char* message;
+    bool temporaryLeft; // the dialog's way leaves its temporary bitmap behind (the refused image)
+
+    // Makes the source in folder; the path to hand over ("" for the empty path).
+    std::string MakeIn(const std::filesystem::path& folder) const;
+};
+
+const std::vector<RefusedSource>& RefusedSources();
+
+inline void PrintTo(const RefusedSource& source, std::ostream* out)
+{
+    *out << source.name;
+}
+
+} // namespace fixtures
+
+// Readable outcomes in failure messages.
+inline void PrintTo(Outcome outcome, std::ostream* out)
+{
+    *out << OutcomeMessage(outcome).GetString();
+}

@@ -1,0 +1,71 @@
+// The command line's load step: the decoded pixels from a file or from memory, the size refused
+// before anything is made of it, and the source shared with other readers only.
+#include "convert/Load.h"
+#include "convert/RawWords.h"
+#include "framework/File.h"
+#include "imaging/ImageBuffer.h"
+#include "imaging/ImageSource.h"
+
+#include "Oracle.h"
+#include "Refusals.h" // readable outcomes
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+using namespace fixtures;
+using namespace oracle;
+namespace fs = std::filesystem;
+
+// The pixels a load gives, packed as the target would hold them.
+Bytes PackedLoad(const ImageBuffer& pixels, PixelFormat format)
+{
+    const PackedImage image = PackImage(format, pixels);
+    return RawBytes(image, ByteOrder::Little);
+}
+
+TEST(LoadSource, GivesTheDecodedPixelsFromAFileOrMemoryAndTouchesNothing)
+{
+    TempDir dir;
+    const std::string source = dir.File("source.img");
+    const RgbImage image = DistinctColours(120, 32);
+    ASSERT_TRUE(WritePng(source, image));
+    ImageBuffer fromFile;
+    ASSERT_EQ(LoadSource(source.c_str(), Geometry(), fromFile), Outcome::Success);
+    EXPECT_EQ(PackedLoad(fromFile, PixelFormat::Rgb666), ExpectedRaw(image, PixelFormat::Rgb666));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+    const Bytes bytes = ReadBytes(source);
+    MemorySource memory(bytes.data(), bytes.size());
+    ImageBuffer fromMemory;
+    ASSERT_EQ(LoadSource(memory, Geometry(), fromMemory), Outcome::Success);
+    EXPECT_EQ(fromMemory.Bits(), fromFile.Bits());
+
+    // Another size is refused however the source is read, before anything else is made of it.
+    ASSERT_TRUE(WritePng(source, Gradient(32, 120)));
+    EXPECT_EQ(LoadSource(source.c_str(), Geometry(), fromFile), Outcome::WrongDimensions);
+    const Bytes portrait = ReadBytes(source);
+    MemorySource portraitMemory(portrait.data(), portrait.size());
+    EXPECT_EQ(LoadSource(portraitMemory, Geometry(), fromMemory), Outcome::WrongDimensions);
+    EXPECT_EQ(LoadSource(source.c_str(), Geometry{32, 120}, fromFile), Outcome::Success);
+}
+
+// Several runs may read one source at once; a holder that shares nothing still keeps it.
+TEST(LoadSource, SharesTheSourceWithOtherReadersOnly)
+{
+    TempDir dir;
+    const std::string source = dir.File("source.img");
+    ASSERT_TRUE(WritePng(source, Gradient(120, 32)));
+    ImageBuffer pixels;
+    {
+        CFile reader;
+        ASSERT_TRUE(reader.Open(source.c_str(), CFile::modeRead | CFile::shareDenyNone));
+        EXPECT_EQ(LoadSource(source.c_str(), Geometry(), pixels), Outcome::Success);
+    }
+    CFile holder;
+    ASSERT_TRUE(holder.Open(source.c_str(), CFile::modeRead));
+    EXPECT_EQ(LoadSource(source.c_str(), Geometry(), pixels), Outcome::FileOpenError);
+}
+} // namespace

@@ -1,0 +1,45 @@
+// Packed words as raw file bytes in either byte order, and read back from them.
+#include "convert/RawWords.h"
+
+#include "Oracle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace oracle;
+
+TEST(RawWords, BigEndianSwapsEveryWordAndReadsBack)
+{
+    for (PixelFormat format : kFormats) {
+        SCOPED_TRACE(FormatArg(format));
+        PackedImage image;
+        image.format = format;
+        image.geometry = Geometry{3, 2};
+        image.words = {0x0020, 0xF820, 0x07E0, 0x0003F001, 0x00000FC1, 0x0001F7DF};
+        if (format == PixelFormat::Rgb565)
+            for (std::uint32_t& word : image.words)
+                word &= 0xFFFF;
+        const Bytes little = RawBytes(image, ByteOrder::Little);
+        const Bytes big = RawBytes(image, ByteOrder::Big);
+        const std::size_t size = WordSize(format);
+        ASSERT_EQ(little.size(), image.words.size() * size);
+        ASSERT_EQ(big.size(), little.size());
+        for (std::size_t i = 0; i < little.size(); i += size)
+            for (std::size_t k = 0; k < size; ++k)
+                EXPECT_EQ(big[i + k], little[i + size - 1 - k]) << "word " << i / size;
+        EXPECT_EQ(WordsOf(little, format, ByteOrder::Little), image.words);
+
+        for (ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+            PackedImage back;
+            back.format = format;
+            back.geometry = image.geometry;
+            ASSERT_TRUE(WordsFromRaw(order == ByteOrder::Little ? little : big, order, back));
+            EXPECT_EQ(back.words, image.words);
+        }
+        PackedImage tooShort;
+        tooShort.format = format;
+        tooShort.geometry = image.geometry;
+        EXPECT_FALSE(WordsFromRaw(Bytes(little.begin(), little.end() - 1), ByteOrder::Little, tooShort));
+    }
+}
+} // namespace
