@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -56,10 +57,11 @@ std::size_t NextCharacter(const std::string& text, std::size_t& at)
 }
 
 // The job's message, or empty when it succeeded.
-std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options)
+std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options,
+                   const StandardStreams& streams = StandardStreams())
 {
     try {
-        const JobResult result = RunJob(source, target, options);
+        const JobResult result = RunJob(source, target, options, streams);
         return result.Succeeded() ? std::string() : JobMessage(result, options.geometry).str();
     } catch (const CFileException& error) {
         return error.GetErrorMessage().str();
@@ -174,18 +176,18 @@ std::string ProgressText(std::size_t done, std::size_t total, const std::string&
     return text + "..." + source.substr(start);
 }
 
-int RunSingle(const CommandLine& line, std::FILE* errors)
+int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams)
 {
     std::string message;
     if (line.targetGiven && line.target.empty()) {
         // As the dialog with an empty Target field: the source's own refusal first, and nothing written.
         PipelineOptions sourceOnly = line.options;
         sourceOnly.previewPath.clear();
-        message = RunOne(line.sources.front(), std::string(), sourceOnly);
+        message = RunOne(line.sources.front(), std::string(), sourceOnly, streams);
         if (message.empty())
             message = OutcomeMessage(Outcome::TargetNotCreated).str();
     } else {
-        message = RunOne(line.sources.front(), line.target, line.options);
+        message = RunOne(line.sources.front(), line.target, line.options, streams);
     }
     if (message.empty() && !line.depfile.empty()) {
         std::vector<std::string> written;
@@ -238,4 +240,31 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
         refused = true;
     }
     return refused ? kExitRefused : kExitOk;
+}
+
+int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors)
+{
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(args, line, problem)) {
+        std::fprintf(errors, "pelmorin-cli: %s\n%sTry 'pelmorin-cli --help' for more information.\n", problem.c_str(), kUsage);
+        return kExitUsage;
+    }
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::fputs(HelpText().c_str(), streams.out);
+        return kExitOk;
+    case CommandLine::Action::Version:
+        std::fprintf(streams.out, "%s\n", PELMORIN_VERSION_LINE);
+        return kExitOk;
+    case CommandLine::Action::Convert:
+        break;
+    }
+    try {
+        return line.outDir.empty() ? RunSingle(line, errors, streams) : RunBatch(line, errors);
+    } catch (const std::exception& error) {
+        // Out of memory, say: still a refusal with a reason, never an abort.
+        std::fprintf(errors, "pelmorin-cli: %s\n", error.what());
+        return kExitRefused;
+    }
 }

@@ -6,17 +6,23 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 // One source to its target and preview; a refusal's message goes to `errors`, alone on its line.
-int RunSingle(const CommandLine& line, std::FILE* errors);
+// "-" reads and writes `streams`.
+int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams = StandardStreams());
 
 // Every source into line.outDir; each refusal on its own line "SOURCE: MESSAGE", the rest still
 // converted. A progress line is drawn on `errors` only when it is a terminal.
 int RunBatch(const CommandLine& line, std::FILE* errors);
+
+// The whole of a pelmorin-cli run on the arguments after the program name: a usage error, the
+// help or version on streams.out, or the jobs; the exit status.
+int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors);
 
 // Columns a UTF-8 text takes on a terminal (wide East Asian characters take two).
 std::size_t DisplayColumns(const std::string& text);

@@ -379,6 +379,9 @@ std::string CheckFilesWritten(const CommandLine& line)
         return "--c-header " + header + " would overwrite another file this run writes";
     if (header == kStandardStream)
         return "--c-header names a file: standard output takes the target or the preview";
+    // The header goes with the C source that includes it: alone it would silently not be written.
+    if (!header.empty() && line.outDir.empty() && !line.targetGiven)
+        return "--c-header needs TARGET, the C source that includes it";
     if (line.depfile.empty())
         return std::string();
     // A dependency file names files a build tool can look at.

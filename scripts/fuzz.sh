@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Fuzzes the engine with libFuzzer: every fuzz target (or those named) for SECONDS each.
+# Fuzzes the engine and the command line with libFuzzer: every fuzz target (or those named) for
+# SECONDS each.
 #
-#   scripts/fuzz.sh [SECONDS] [detect|load|convert ...]      (default: 600 s, all three)
+#   scripts/fuzz.sh [--check] [SECONDS] [TARGET...]     (default: 600 s, every target)
+#   scripts/fuzz.sh --keep [TARGET...]                   (no fuzzing: only minimise, see below)
+#   targets: detect load convert raw args
 #
-# Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake),
-# seeds it with valid files of every kind, and keeps each target's grown corpus in
-# build/fuzz/corpus/<target> for the next run. An input that crashes, leaks, hangs or takes
-# too much memory is copied to tests/fuzz/regressions/<target>/, which the test command
-# replays: commit it with the fix. Logs: build/fuzz/logs/<target>.log.
+# Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake)
+# and starts each target from the corpus kept in the repository (tests/fuzz/corpus/<target>),
+# the seeds make-seeds writes, and the regressions.
+#
+# By default the grown corpus stays in build/fuzz/corpus/<target> for the next run, and
+# afterwards the inputs that reach code the seeds do not are minimised (libFuzzer's -merge=1, by
+# edges reached, not how often) into tests/fuzz/corpus/<target>, for the test command to replay
+# and to start from: commit it. An input that crashes,
+# leaks, hangs or takes too much memory is copied to tests/fuzz/regressions/<target>/, which the
+# test command replays too: commit it with the fix.
+#
+# --check: the test command's short run. It leaves the repository as it is: its corpus grows in
+# a folder of its own that is emptied first, and findings stay in build/fuzz/artifacts/<target>.
+#
+# Logs: build/fuzz/logs/<target>.log. Each target's last line of figures (runs, coverage) is
+# printed at the end.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=$root/build/fuzz
-all=(detect load convert)
+all=(detect load convert raw args)
 
+check=0
+keep_only=0
+case ${1:-} in
+  --check) check=1; shift ;;
+  --keep) keep_only=1; shift ;;
+esac
 seconds=600
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
   seconds=$1
@@ -32,44 +52,93 @@ mkdir -p "$tree"
   # The initial cache only counts when the tree is configured afresh.
   [[ $root/tests/fuzz/fuzz.cmake -nt $tree/CMakeCache.txt ]] && rm -f "$tree/CMakeCache.txt"
   nice cmake -S "$root" -B "$tree" -G Ninja -C "$root/tests/fuzz/fuzz.cmake" >/dev/null
-  nice cmake --build "$tree" --target make-seeds "${all[@]/#/fuzz-}"
+  nice cmake --build "$tree" -j "$(nproc)" --target make-seeds "${all[@]/#/fuzz-}"
   "$tree/bin/make-seeds" "$tree/seeds" >/dev/null
 ) 9>"$tree/.fuzz.lock"
 
 # Limits: the tool must stay near 100 MB whatever it is given; no single allocation may
 # pass 100 MB, and the whole process (sanitizer overhead included) 300 MB. An input that
 # takes over 10 s under the sanitizers is a hang.
-options=(
-  -max_total_time="$seconds"
-  -rss_limit_mb=300
-  -malloc_limit_mb=100
-  -timeout=10
-  -max_len=65536
-  -dict="$root/tests/fuzz/image.dict"
-  -print_final_stats=1
-)
+limits=(-rss_limit_mb=300 -malloc_limit_mb=100 -timeout=10)
+
+# Each target's longest input and dictionary: whole files for the engine's targets, a raw file
+# of up to 128 x 128 18-bit words, an argument list.
+max_len() { case $1 in args) echo 1024 ;; *) echo 65536 ;; esac; }
+dictionary() {
+  case $1 in
+    args) echo "$tree/seeds/args.dict" ;;
+    raw) ;;
+    *) echo "$root/tests/fuzz/image.dict" ;;
+  esac
+}
 
 # A smaller quarantine than AddressSanitizer's 256 MB keeps the process's size meaningful.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 
+# Minimises what the target reaches beyond its seeds into the repository's corpus. Edges alone
+# (-use_counters=0) keep it to a few hundred small files.
+keep_corpus() {
+  local t=$1 kept=$root/tests/fuzz/corpus/$t merged=$tree/merge/$t
+  rm -rf "$merged" "$merged.new"
+  mkdir -p "$merged" "$merged.new" "$kept"
+  cp -r "$tree/seeds/$t/." "$merged/"
+  mkdir -p "$tree/corpus/$t" "$tree/logs" "$tree/artifacts/$t"
+  if ! nice "$tree/bin/fuzz-$t" -merge=1 -use_counters=0 "${limits[@]}" -max_len="$(max_len "$t")" \
+    -artifact_prefix="$tree/artifacts/$t/" \
+    "$merged" "$tree/corpus/$t" "$kept" >"$tree/logs/$t.merge.log" 2>&1; then
+    tail -n 20 "$tree/logs/$t.merge.log" >&2
+    return 1
+  fi
+  local file
+  for file in "$merged"/*; do
+    [[ -e $tree/seeds/$t/$(basename "$file") ]] || cp "$file" "$merged.new/"
+  done
+  rm -rf "$kept"
+  mv "$merged.new" "$kept"
+  echo "fuzz.sh: $t: tests/fuzz/corpus/$t holds $(find "$kept" -type f | wc -l) inputs, $(du -sb "$kept" | cut -f1) bytes"
+}
+
+if ((keep_only)); then
+  for t in "${targets[@]}"; do
+    keep_corpus "$t"
+  done
+  exit 0
+fi
+
 failed=()
+summary=()
 for t in "${targets[@]}"; do
   corpus=$tree/corpus/$t
   artifacts=$tree/artifacts/$t
+  if ((check)); then
+    corpus=$tree/check/$t
+    rm -rf "$corpus" "$artifacts"
+  fi
   regressions=$root/tests/fuzz/regressions/$t
   mkdir -p "$corpus" "$artifacts" "$tree/logs"
   inputs=("$corpus" "$tree/seeds/$t")
-  [[ -d $regressions ]] && inputs+=("$regressions")
+  for kept in "$root/tests/fuzz/corpus/$t" "$regressions"; do
+    [[ -d $kept ]] && inputs+=("$kept")
+  done
+  options=("${limits[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" -print_final_stats=1)
+  dict=$(dictionary "$t")
+  [[ -n $dict ]] && options+=(-dict="$dict")
   echo "fuzz.sh: fuzzing $t for ${seconds} s (log: $tree/logs/$t.log)"
   if nice "$tree/bin/fuzz-$t" "${options[@]}" -artifact_prefix="$artifacts/" "${inputs[@]}" >"$tree/logs/$t.log" 2>&1; then
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)' "$tree/logs/$t.log" | sed "s/^/fuzz.sh: $t: /"
+    figures=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$tree/logs/$t.log" | tail -n 1 || true)
+    summary+=("$t: ${figures:-no figures} ($(grep -E '^stat::peak_rss_mb' "$tree/logs/$t.log" | sed 's/stat::peak_rss_mb: *//') MB at most)")
+    ((check)) || keep_corpus "$t" || failed+=("$t (its corpus)")
   else
     failed+=("$t")
-    tail -n 30 "$tree/logs/$t.log" >&2
+    tail -n 40 "$tree/logs/$t.log" >&2
   fi
-  # Keep what it found, for the tests to replay.
   for found in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
     [[ -e $found ]] || continue
+    if ((check)); then
+      echo "fuzz.sh: $t: found $found: replay it with $tree/bin/fuzz-$t $found" >&2
+      continue
+    fi
+    # Kept for the tests to replay.
     mkdir -p "$regressions"
     cp "$found" "$regressions/"
     echo "fuzz.sh: $t: new regression tests/fuzz/regressions/$t/$(basename "$found")"
@@ -77,6 +146,7 @@ for t in "${targets[@]}"; do
   done
 done
 
+((${#summary[@]})) && printf 'fuzz.sh: %s\n' "${summary[@]}"
 if ((${#failed[@]})); then
   echo "fuzz.sh: failures in: ${failed[*]}" >&2
   exit 1

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config xz-utils dpkg-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
   imagemagick hyperfine time lintian

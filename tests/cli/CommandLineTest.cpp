@@ -216,6 +216,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--depfile", "d", "a", "-"}, "--depfile names files: not with - as SOURCE, TARGET or preview"},
         {{"--depfile", "-", "a", "b"}, "--depfile names files: not with - as SOURCE, TARGET or preview"},
         {{"--c-array", "--c-header", "-", "a", "b.c"}, "--c-header names a file"},
+        {{"--c-array", "--c-header", "a.h", "--preview", "p.png", "a"}, "--c-header needs TARGET"},
+        {{"--test-card", "--c-array", "--c-header", "a.h", "--preview", "p.png"}, "--c-header needs TARGET"},
         // panel fit
         {{"--rotate", "45", "a", "b"}, "rotate must be 90, 180 or 270"},
         {{"--rotate", "-90", "a", "b"}, "rotate must be 90, 180 or 270"},

@@ -1,25 +1,52 @@
-// Fuzz target for the whole conversion: the input is the source file. It runs the command
-// line's way (its pipeline) and the dialog's way (the temporary bitmap on disk, with a stale
-// one from an "earlier run" in place), which must agree in outcome and bytes.
-// The input's last bit picks the pixel format.
+// Fuzz target for the whole conversion as pelmorin-cli runs it: the input's prefix picks the
+// command line's words (ConvertInput.h), its rest is the source, given as a file and on standard
+// input. The run goes through the command line's own parser and runner. Checked: the exit status
+// and message of usage errors and refusals; only the files the words name are written, and only
+// after success; raw targets read back as they were written, and a raw file converted to a raw
+// target comes out unchanged; the preview matches the target; standard input gives what the file
+// gives; and without options the command line writes what the dialog writes.
+#include "CliRun.h"
+#include "ConvertInput.h"
 #include "Scratch.h"
 
+#include "cli/Batch.h"
+#include "cli/CommandLine.h"
+#include "convert/CArray.h"
 #include "convert/Conversion.h"
-#include "convert/Pipeline.h"
-#include "framework/File.h"
+#include "convert/Orientation.h"
+#include "convert/TargetName.h"
+#include "imaging/ImageBuffer.h"
 
 #include "tests/support/Fixtures.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace {
-void Fail(const char* what, Outcome outcome)
-{
-    std::fprintf(stderr, "%s (outcome: %s)\n", what, OutcomeMessage(outcome).GetString());
-    std::abort();
-}
+namespace fs = std::filesystem;
+using fuzzing::Fail;
+using fuzzing::FolderContents;
+
+// The target is made here, with these names; the dialog's comparison runs beside it.
+struct Setting {
+    fuzzing::ScratchFolder folder{"convert"};
+    fuzzing::ConvertPaths paths;
+    std::string temporary = fuzzing::ScratchPath(kTemporaryBitmapName);
+    std::string dialogTarget = fuzzing::ScratchPath("target-dialog");
+
+    Setting()
+    {
+        paths = {folder.File("source.img"), folder.File("target.out"), folder.File("target.h"),
+                 folder.File("preview.png"), folder.File("target.d"), folder.File("out")};
+    }
+    // A path's name in the folder; relative paths are taken from it, as the run takes them.
+    std::string Name(const std::string& path) const
+    {
+        return (folder.Path() / path).lexically_normal().lexically_relative(folder.Path()).generic_string();
+    }
+};
 
 // A valid 120 x 32 bitmap that must never be read by a later run.
 const std::vector<std::uint8_t>& StaleBitmap()
@@ -28,54 +55,250 @@ const std::vector<std::uint8_t>& StaleBitmap()
     return bytes;
 }
 
-// Checks what a conversion left: a target only when the writer ran, with a word a pixel.
-void CheckTarget(Outcome outcome, const std::string& target, PixelFormat format, std::vector<std::uint8_t>& bytes)
+bool IsFile(const std::string& path) { return !path.empty() && path != kStandardStream; }
+
+// The files a successful run writes, by their names in the folder.
+std::set<std::string> FilesWritten(const Setting& setting, const CommandLine& line)
 {
-    const bool exists = fuzzing::ReadScratch(target, bytes);
-    switch (outcome) {
-    case Outcome::Success:
-        if (!exists || bytes.size() != Geometry().PixelCount() * WordSize(format))
-            Fail("a successful conversion left a target of the wrong size", outcome);
-        break;
-    case Outcome::UnknownFormat:
-    case Outcome::DecodeFailed:
-    case Outcome::WrongDimensions:
-        if (exists)
-            Fail("a refused conversion wrote a target", outcome);
-        break;
-    default:
-        // Opening the source, the temporary bitmap and the target cannot fail here.
-        Fail("an outcome no source can cause", outcome);
+    std::set<std::string> names;
+    if (!line.outDir.empty()) {
+        for (const std::string& source : line.sources)
+            names.insert(setting.Name(line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line))));
+    } else {
+        for (const std::string* path : {&line.target, &line.options.headerPath, &line.options.previewPath})
+            if (IsFile(*path))
+                names.insert(setting.Name(*path));
     }
+    if (!line.depfile.empty())
+        names.insert(setting.Name(line.depfile));
+    return names;
+}
+
+// True for a run a dialog could have made: one file to a raw target in the default layout.
+bool IsDialogJob(const Setting& setting, const CommandLine& line)
+{
+    const PipelineOptions& options = line.options;
+    const Geometry size;
+    return line.outDir.empty() && line.sources.size() == 1 && line.sources[0] == setting.paths.source
+        && line.target == setting.paths.target && line.depfile.empty() && options.previewPath.empty()
+        && options.targetKind == TargetKind::Raw && options.byteOrder == ByteOrder::Little && !options.dither
+        && !options.background && !options.fromRaw && !options.testCard && options.panel.IsDefault()
+        && options.panel.LayoutOf(options.format).IsPlain() && options.geometry.width == size.width
+        && options.geometry.height == size.height;
+}
+
+// The values of a C array's initializer, in their order.
+std::vector<std::uint32_t> ArrayValues(const std::vector<std::uint8_t>& source)
+{
+    const std::string text(source.begin(), source.end());
+    std::vector<std::uint32_t> values;
+    const std::size_t start = text.find(" = {"), end = text.rfind("};");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return values;
+    for (std::size_t at = text.find("0x", start); at != std::string::npos && at < end; at = text.find("0x", at + 2))
+        values.push_back(static_cast<std::uint32_t>(std::strtoul(text.c_str() + at, nullptr, 16)));
+    return values;
+}
+
+// Width and height from a PNG's header chunk; false when it does not start as a PNG does.
+bool PngSize(const std::vector<std::uint8_t>& png, std::uint32_t& width, std::uint32_t& height)
+{
+    static const std::uint8_t start[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (png.size() < 24 || !std::equal(std::begin(start), std::end(start), png.begin()))
+        return false;
+    auto big32 = [&](std::size_t at) { return std::uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    width = big32(16);
+    height = big32(20);
+    return true;
+}
+
+// What a successful single run wrote: the target's words, read back, and the preview.
+void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, const CommandLine& line,
+                  const fuzzing::CliRun& run, const FolderContents& after)
+{
+    const PipelineOptions& options = line.options;
+    const std::vector<std::string>& args = input.args;
+    auto bytesOf = [&](const std::string& path) -> const std::vector<std::uint8_t>& {
+        return path == kStandardStream ? run.out : after.at(setting.Name(path));
+    };
+    if (line.target != kStandardStream && options.previewPath != kStandardStream && !run.out.empty())
+        Fail("a run without - as TARGET or preview wrote to standard output", args);
+
+    PackedImage shaped;
+    shaped.format = options.format;
+    shaped.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
+    shaped.panel = options.panel;
+    const std::size_t pixels = shaped.geometry.PixelCount();
+
+    // The image the target holds, from the target itself.
+    PackedImage image = shaped;
+    bool imageKnown = false;
+    if (!line.target.empty() && options.targetKind == TargetKind::Raw) {
+        const std::vector<std::uint8_t>& raw = bytesOf(line.target);
+        if (raw.size() != pixels * WordSize(options.format))
+            Fail("a raw target is not one word a pixel of the turned size", args);
+        if (options.fromRaw && raw != input.source)
+            Fail("a raw file converted to a raw target came out changed", args);
+        imageKnown = WordsFromRaw(raw, options.byteOrder, image);
+        if (!imageKnown)
+            Fail("a raw target does not read back", args);
+    }
+    if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
+        const std::vector<std::uint32_t> values = ArrayValues(bytesOf(line.target));
+        if (values.size() != pixels)
+            Fail("a C array does not hold one value a pixel of the turned size", args);
+        if (options.fromRaw) {
+            PackedImage fromRaw = shaped;
+            if (!WordsFromRaw(input.source, options.byteOrder, fromRaw))
+                Fail("a raw source of the wrong length was converted", args);
+            for (std::size_t i = 0; i < pixels; ++i)
+                if (values[i] != StoredWord(options.format, options.byteOrder, fromRaw.words[i]))
+                    Fail("a C array's value differs from the raw source's word", args);
+        }
+        if (IsFile(options.headerPath)) {
+            const std::vector<std::uint8_t>& header = bytesOf(options.headerPath);
+            const std::string width = "_WIDTH " + std::to_string(shaped.geometry.width) + "\n";
+            if (std::search(header.begin(), header.end(), width.begin(), width.end()) == header.end())
+                Fail("the C header does not give the turned width", args);
+        }
+    }
+    if (!options.previewPath.empty()) {
+        const std::vector<std::uint8_t>& png = bytesOf(options.previewPath);
+        std::uint32_t width = 0, height = 0;
+        if (!PngSize(png, width, height) || width != shaped.geometry.width * options.previewScale
+            || height != shaped.geometry.height * options.previewScale)
+            Fail("the preview is no PNG of the turned size times the scale", args);
+        std::vector<std::uint8_t> fromTarget;
+        if (imageKnown && (!EncodePreviewPng(image, options.previewScale, fromTarget) || fromTarget != png))
+            Fail("the preview differs from the raw target's, read back", args);
+    }
+    if (!line.depfile.empty()) {
+        const std::vector<std::uint8_t>& rule = bytesOf(line.depfile);
+        const std::string text(rule.begin(), rule.end());
+        std::vector<std::string> named;
+        for (const std::string* path : {&line.target, &options.headerPath, &options.previewPath})
+            if (!path->empty())
+                named.push_back(*path);
+        if (!options.testCard)
+            named.push_back(line.sources.front());
+        if (text.empty() || text.back() != '\n' || text.find('\n') != text.size() - 1)
+            Fail("the dependency file is not one rule line", args);
+        for (const std::string& path : named)
+            if (text.find(path) == std::string::npos)
+                Fail("the dependency file leaves out " + path, args);
+    }
+}
+
+// The same words with the source's - replaced by the file: the same status, message and files.
+void CheckStandardInput(Setting& setting, const fuzzing::ConvertInput& input, const CommandLine& line,
+                        const fuzzing::CliRun& run, const FolderContents& after)
+{
+    if (!line.outDir.empty() || line.sources.front() != kStandardStream || input.streamWords.size() != 1
+        || line.target == kStandardStream || line.options.previewPath == kStandardStream)
+        return;
+    std::vector<std::string> args = input.args;
+    args[input.streamWords.front()] = setting.paths.source;
+    setting.folder.Empty();
+    fuzzing::WriteScratch(setting.paths.source, input.source.data(), input.source.size());
+    const fuzzing::CliRun fromFile = fuzzing::RunCli(setting.folder.Path(), args, {});
+    if (fromFile.status != run.status || fromFile.errors != run.errors)
+        Fail("standard input and the file give different outcomes", input.args);
+    FolderContents files = setting.folder.Contents(), piped = after;
+    if (line.options.targetKind == TargetKind::CArray) {
+        // The C text names its source, which standard input has not.
+        for (const std::string* path : {&line.target, &line.options.headerPath})
+            if (!path->empty()) {
+                files.erase(setting.Name(*path));
+                piped.erase(setting.Name(*path));
+            }
+    }
+    if (files != piped)
+        Fail("standard input and the file give different files", input.args);
+}
+
+// The dialog's conversion of the same source, with a stale temporary bitmap in place.
+void CheckAgainstDialog(const Setting& setting, const CommandLine& line, const fuzzing::CliRun& run,
+                        const FolderContents& after, const std::vector<std::string>& args)
+{
+    fuzzing::WriteScratch(setting.temporary, StaleBitmap().data(), StaleBitmap().size());
+    std::remove(setting.dialogTarget.c_str());
+    const Outcome dialog = ConvertWithTemporaryFile(setting.paths.source.c_str(), setting.temporary.c_str(),
+                                                    WriterFor(line.options.format, setting.dialogTarget.c_str()));
+    if ((dialog == Outcome::Success) != (run.status == kExitOk))
+        Fail("the command line's and the dialog's conversions disagree", args);
+    if (dialog != Outcome::Success && run.errors != OutcomeMessage(dialog).str() + "\n")
+        Fail("the command line's message differs from the dialog's: " + run.errors, args);
+    std::vector<std::uint8_t> fromDialog;
+    const bool written = fuzzing::ReadScratch(setting.dialogTarget, fromDialog);
+    if (written != (dialog == Outcome::Success))
+        Fail("the dialog wrote a target after a refusal, or none after success", args);
+    if (written && fromDialog != after.at(setting.Name(line.target)))
+        Fail("the command line's and the dialog's conversions wrote different targets", args);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string source = fuzzing::ScratchPath("source");
-    static const std::string commandLineTarget = fuzzing::ScratchPath("target-command-line");
-    static const std::string dialogTarget = fuzzing::ScratchPath("target-dialog");
-    static const std::string temporary = fuzzing::ScratchPath(kTemporaryBitmapName);
-    const PixelFormat format = size > 0 && (data[size - 1] & 1) ? PixelFormat::Rgb666 : PixelFormat::Rgb565;
+    static Setting setting;
+    fuzzing::ConvertInput input = fuzzing::DecodeConvertInput(data, size, setting.paths);
+    const std::vector<std::string>& args = input.args;
 
-    fuzzing::WriteScratch(source, data, size);
-    std::remove(commandLineTarget.c_str());
-    std::remove(dialogTarget.c_str());
-    fuzzing::WriteScratch(temporary, StaleBitmap().data(), StaleBitmap().size());
+    CommandLine line;
+    std::string problem;
+    const bool parsed = ParseCommandLine(args, line, problem);
+    if (parsed && input.fitRaw && line.options.fromRaw)
+        input.source.resize(std::min<std::size_t>(line.options.geometry.PixelCount() * WordSize(line.options.format), 1u << 20));
+    // Sizes far beyond a small display's are the benchmarks' and the hostile corpus's matter:
+    // a test card or raw file of millions of pixels only slows fuzzing down.
+    if (parsed && line.options.geometry.PixelCount() > (1u << 18))
+        return 0;
 
-    PipelineOptions options;
-    options.format = format;
-    const Outcome commandLine = RunJob(source, commandLineTarget, options).outcome;
-    const Outcome dialog = ConvertWithTemporaryFile(source.c_str(), temporary.c_str(), WriterFor(format, dialogTarget.c_str()));
-    if (commandLine != dialog)
-        Fail("the command line's and the dialog's conversions disagree", dialog);
+    setting.folder.Empty();
+    fuzzing::WriteScratch(setting.paths.source, input.source.data(), input.source.size());
+    const FolderContents before = setting.folder.Contents();
+    const fuzzing::CliRun run = fuzzing::RunCli(setting.folder.Path(), args, input.source);
+    const FolderContents after = setting.folder.Contents();
 
-    std::vector<std::uint8_t> fromCommandLine, fromDialog, after;
-    CheckTarget(commandLine, commandLineTarget, format, fromCommandLine);
-    CheckTarget(dialog, dialogTarget, format, fromDialog);
-    if (fromCommandLine != fromDialog)
-        Fail("the command line's and the dialog's conversions wrote different targets", dialog);
-    if (!fuzzing::ReadScratch(source, after) || after != std::vector<std::uint8_t>(data, data + size))
-        Fail("the source was modified", dialog);
+    // The source stays as it was, unless the words name it as a file to write.
+    const std::string sourceName = setting.Name(setting.paths.source);
+    const std::set<std::string> named = parsed ? FilesWritten(setting, line) : std::set<std::string>();
+    if (named.count(sourceName) == 0 && (after.count(sourceName) == 0 || after.at(sourceName) != input.source))
+        Fail("the source was modified", args);
+    if (!parsed || line.action != CommandLine::Action::Convert) {
+        if (after != before)
+            Fail("a usage error, the help or the version wrote a file", args);
+        if (!parsed && (run.status != kExitUsage || run.errors.compare(0, 14 + problem.size() + 1, "pelmorin-cli: " + problem + "\n") != 0 || !run.out.empty()))
+            Fail("a usage error without exit status 2 and its message", args);
+        if (parsed && (run.status != kExitOk || run.out.empty() || !run.errors.empty()))
+            Fail("the help or the version without exit status 0 and its text", args);
+        return 0;
+    }
+
+    // Only the files the words name, and only after success.
+    for (const auto& [name, bytes] : after)
+        if (name != sourceName && named.count(name) == 0 && !(name == "out/" && !line.outDir.empty()))
+            Fail("the run wrote " + name + ", which it was not asked to", args);
+    if (run.status == kExitRefused) {
+        if (run.errors.empty() || run.errors.back() != '\n')
+            Fail("a refusal without its message", args);
+        if (!line.depfile.empty() && after.count(setting.Name(line.depfile)) != 0)
+            Fail("a refused run wrote its dependency file", args);
+        if (line.outDir.empty() && (after.size() != before.size() || !run.out.empty()))
+            Fail("a refused source left a file or output behind", args);
+    } else if (run.status == kExitOk) {
+        if (!run.errors.empty())
+            Fail("a successful run wrote a message: " + run.errors, args);
+        for (const std::string& name : named)
+            if (after.count(name) == 0)
+                Fail("a successful run did not write " + name, args);
+        if (line.outDir.empty())
+            CheckOutputs(setting, input, line, run, after);
+    } else {
+        Fail("exit status " + std::to_string(run.status) + " after the parser accepted the words", args);
+    }
+
+    if (IsDialogJob(setting, line))
+        CheckAgainstDialog(setting, line, run, after, args);
+    CheckStandardInput(setting, input, line, run, after);
     return 0;
 }

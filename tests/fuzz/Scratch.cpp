@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -27,7 +25,7 @@ struct Registry {
     {
         std::error_code ignored;
         for (const std::string& path : paths)
-            fs::remove(path, ignored);
+            fs::remove_all(path, ignored);
     }
 };
 
@@ -68,10 +66,14 @@ void WriteScratch(const std::string& path, const std::uint8_t* data, std::size_t
 
 bool ReadScratch(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    std::uint8_t chunk[64 * 1024];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
     return true;
 }
 

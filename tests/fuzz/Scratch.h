@@ -9,7 +9,7 @@
 namespace fuzzing {
 
 // A path of this process's own, named after tag, in /dev/shm where there is one (it never
-// touches the disk), else in the temporary folder. Files made there are removed at exit.
+// touches the disk), else in the temporary folder. Files and folders made there are removed at exit.
 std::string ScratchPath(const std::string& tag);
 
 // Replaces the file at path with these bytes; aborts when it cannot, as the target would

@@ -1,0 +1,117 @@
+// In-process runs of the command line with their streams in temporary files, and scratch folders.
+#include "CliRun.h"
+
+#include "Scratch.h"
+
+#include "cli/Batch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace fuzzing {
+namespace {
+namespace fs = std::filesystem;
+
+std::FILE* TemporaryStream()
+{
+    std::FILE* stream = std::tmpfile();
+    if (!stream) {
+        std::fprintf(stderr, "cannot make a temporary file for a standard stream\n");
+        std::abort();
+    }
+    return stream;
+}
+
+std::vector<std::uint8_t> StreamBytes(std::FILE* stream)
+{
+    std::fflush(stream);
+    std::rewind(stream);
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[16 * 1024];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(stream);
+    return bytes;
+}
+} // namespace
+
+ScratchFolder::ScratchFolder(const std::string& tag) : m_path(ScratchPath(tag))
+{
+    std::error_code error;
+    fs::remove_all(m_path, error);
+    if (!fs::create_directories(m_path, error)) {
+        std::fprintf(stderr, "cannot make the scratch folder %s\n", m_path.string().c_str());
+        std::abort();
+    }
+}
+
+void ScratchFolder::Empty() const
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(m_path, error), end; !error && entry != end; entry.increment(error))
+        fs::remove_all(entry->path(), error);
+    if (error) {
+        std::fprintf(stderr, "cannot empty the scratch folder %s: %s\n", m_path.string().c_str(), error.message().c_str());
+        std::abort();
+    }
+}
+
+FolderContents ScratchFolder::Contents() const
+{
+    FolderContents contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_path)) {
+        std::string name = entry.path().lexically_relative(m_path).generic_string();
+        if (entry.is_directory()) {
+            contents[name + "/"];
+        } else {
+            std::vector<std::uint8_t>& bytes = contents[name];
+            ReadScratch(entry.path().string(), bytes);
+        }
+    }
+    return contents;
+}
+
+CliRun RunCli(const fs::path& folder, const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
+{
+    std::FILE* in = TemporaryStream();
+    if (!input.empty() && std::fwrite(input.data(), 1, input.size(), in) != input.size()) {
+        std::fprintf(stderr, "cannot write standard input's temporary file\n");
+        std::abort();
+    }
+    std::rewind(in);
+    std::FILE* out = TemporaryStream();
+    std::FILE* errors = TemporaryStream();
+
+    // Back to where it was, so that the fuzzer's own relative paths keep working.
+    const fs::path home = fs::current_path();
+    fs::current_path(folder);
+    CliRun run;
+    run.status = RunCommandLine(args, StandardStreams{in, out}, errors);
+    fs::current_path(home);
+    std::fclose(in);
+    run.out = StreamBytes(out);
+    const std::vector<std::uint8_t> text = StreamBytes(errors);
+    run.errors.assign(text.begin(), text.end());
+    return run;
+}
+
+std::string QuotedWords(const std::vector<std::string>& args)
+{
+    std::string text = "pelmorin-cli";
+    for (const std::string& arg : args) {
+        text += " '";
+        for (const char c : arg)
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        text += "'";
+    }
+    return text;
+}
+
+void Fail(const std::string& what, const std::vector<std::string>& args)
+{
+    std::fprintf(stderr, "%s\n  in: %s\n", what.c_str(), QuotedWords(args).c_str());
+    std::abort();
+}
+
+} // namespace fuzzing
