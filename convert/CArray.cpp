@@ -172,7 +172,8 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const CArray
 
     // Each value as " 0x1234," (or 8 digits), after a new line for every perLine-th.
     const unsigned digits = is16 ? 4 : 8;
-    text.reserve(text.size() + image.words.size() * (digits + 8) + 8);
+    const std::size_t lines = (image.words.size() + perLine - 1) / perLine;
+    text.reserve(text.size() + image.words.size() * (4 + digits) + lines * 4 + 4);
     for (std::size_t i = 0; i < image.words.size(); ++i) {
         if (i % perLine == 0)
             text += "\n   ";

@@ -32,17 +32,17 @@ void SetBinary(std::FILE* stream)
 #endif
 }
 
-bool WriteStream(std::FILE* stream, const std::vector<std::uint8_t>& bytes)
+bool WriteStream(std::FILE* stream, const void* data, std::size_t size)
 {
     SetBinary(stream);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+    if (size != 0 && std::fwrite(data, 1, size, stream) != size)
         return false;
     return std::fflush(stream) == 0 && !std::ferror(stream);
 }
 
-bool WriteOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, const StandardStreams& streams)
+bool WriteOutput(const std::string& path, const void* data, std::size_t size, const StandardStreams& streams)
 {
-    return path == kStandardStream ? WriteStream(streams.out, bytes) : WriteWholeFile(path.c_str(), bytes.data(), bytes.size());
+    return path == kStandardStream ? WriteStream(streams.out, data, size) : WriteWholeFile(path.c_str(), data, size);
 }
 
 // Blends over the background, turns, dithers as asked, and packs.
@@ -117,13 +117,17 @@ CArrayLayout LayoutOf(const std::string& source, const std::string& target, cons
     return layout;
 }
 
-std::vector<std::uint8_t> TargetBytes(const PackedImage& image, const std::string& source, const std::string& target,
-                                      const PipelineOptions& options)
+// A C array's text is the largest thing a job holds (four times the raw bytes, 200 MB at the
+// largest size): it is written from where it was made, never copied.
+bool WriteTarget(const PackedImage& image, const std::string& source, const std::string& target,
+                 const PipelineOptions& options, const StandardStreams& streams)
 {
-    if (options.targetKind == TargetKind::Raw)
-        return RawBytes(image, options.byteOrder);
+    if (options.targetKind == TargetKind::Raw) {
+        const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
+        return WriteOutput(target, bytes.data(), bytes.size(), streams);
+    }
     const std::string text = CArraySource(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    return WriteOutput(target, text.data(), text.size(), streams);
 }
 
 // The header is written first, so that a source which includes it never stands without it.
@@ -207,9 +211,9 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     const auto writeTarget = [&] {
         return target.empty()
             || (WriteHeader(image, source, target, options)
-                && WriteOutput(target, TargetBytes(image, source, target, options), streams));
+                && WriteTarget(image, source, target, options, streams));
     };
-    const auto writePreview = [&] { return !wantPreview || (previewMade && WriteOutput(options.previewPath, png, streams)); };
+    const auto writePreview = [&] { return !wantPreview || (previewMade && WriteOutput(options.previewPath, png.data(), png.size(), streams)); };
     // Standard output comes last: after a refusal nothing has been written there.
     if (target == kStandardStream) {
         if (!writePreview())
