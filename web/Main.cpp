@@ -5,7 +5,6 @@
 #include "convert/TargetName.h"
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,7 +80,8 @@ EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* block,
     std::vector<std::string> probe = args;
     probe.push_back(source);
     probe.push_back(source);
-    if (ParseCommandLine(probe, line, problem) && line.action == CommandLine::Action::Convert && !line.outDir.empty()) {
+    const bool probed = ParseCommandLine(probe, line, problem);
+    if (probed && line.action == CommandLine::Action::Convert && !line.outDir.empty()) {
         g_message = "pelmorin-cli: --out-dir converts files into a folder; here each source has its own download";
         return kExitUsage;
     }
@@ -97,34 +97,24 @@ EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* block,
     args.push_back(source);
     args.push_back(target);
 
-    if (!ParseCommandLine(args, line, problem)) {
-        g_message = "pelmorin-cli: " + problem + "\n" + kUsage + "Try 'pelmorin-cli --help' for more information.";
-        return kExitUsage;
-    }
-    switch (line.action) {
-    case CommandLine::Action::Help:
-        g_message = HelpText();
-        g_message.pop_back(); // shown without its last line break, as every message
-        return kExitOk;
-    case CommandLine::Action::Version:
-        g_message = "Pelmorin Version 1.0";
-        return kExitOk;
-    case CommandLine::Action::Convert:
-        break;
-    }
+    // The help and version are the page's message; anything else on standard output (a preview
+    // to "-") has nowhere to go on a page and is dropped.
+    const bool speaks = probed && line.action != CommandLine::Action::Convert;
     std::FILE* errors = std::tmpfile();
-    if (!errors) {
+    std::FILE* output = speaks ? std::tmpfile() : stdout;
+    if (!errors || !output) {
+        for (std::FILE* file : {errors, output})
+            if (file && file != stdout)
+                std::fclose(file);
         g_message = "pelmorin-cli: no room for the job's messages";
         return kExitRefused;
     }
-    int status;
-    try {
-        status = RunSingle(line, errors);
-    } catch (const std::exception& error) {
-        std::fprintf(errors, "pelmorin-cli: %s\n", error.what());
-        status = kExitRefused;
-    }
+    const int status = RunCommandLine(args, StandardStreams{stdin, output}, errors);
     g_message = ReadText(errors);
+    if (speaks) {
+        g_message += ReadText(output);
+        std::fclose(output);
+    }
     std::fclose(errors);
     g_targetPath = target;
     return status;

@@ -56,7 +56,7 @@ compare --out-dir out --dither --background 336699 "${corpus[@]}"
 
 # The valid files with every combination of format, byte order, target kind, dithering,
 # background and size.
-valid=("$work"/seeds/convert/*)
+valid=("$work"/seeds/detect/*) # detection's seeds are the valid files as they are
 for format in 16 18; do
   for order in "" --big-endian; do
     for kind in "" --c-array "--c-array --c-name splash"; do

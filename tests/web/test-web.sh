@@ -18,7 +18,7 @@ done
 work=$root/build/web-tests
 rm -rf "$work"
 mkdir -p "$work"
-"$linux_bin/make-seeds" "$work/seeds" >/dev/null
+"$linux_bin/make-seeds" "$work/seeds" >/dev/null # seeds/detect: the valid files as they are
 "$linux_bin/make-hostile" "$work/hostile" >/dev/null
 node tests/web/web-tests.mjs build/web/bin/pelmorin.html "$linux_bin/pelmorin-cli" \
-  "$work/seeds/convert" "$work/hostile" "$work"
+  "$work/seeds/detect" "$work/hostile" "$work"
