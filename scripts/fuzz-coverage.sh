@@ -4,7 +4,7 @@
 # the repository keeps for it (make-seeds' seeds, tests/fuzz/corpus/<target>, the regressions)
 # and reports with llvm-cov.
 #
-#   scripts/fuzz-coverage.sh [TARGET...]          (targets: detect load convert raw args)
+#   scripts/fuzz-coverage.sh [TARGET...]          (targets: detect load convert web raw args)
 #
 # Writes build/fuzz-coverage/report.txt (each source file's regions, functions and lines
 # covered), functions.txt (each function of the files that take outside input, with how often
@@ -13,7 +13,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=$root/build/fuzz-coverage
-all=(detect load convert raw args)
+all=(detect load convert web raw args)
 
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
@@ -44,16 +44,17 @@ for t in "${targets[@]}"; do
 done
 llvm-profdata merge -sparse "$tree"/profiles/*.profraw -o "$tree/fuzz.profdata"
 
-# Our own code only: the engine, the command line and the imaging kit, not the tests.
+# Our own code only: the engine, the command line, the page's job and the imaging kit, not the tests.
 sources=()
-for folder in cli convert framework imaging; do
-  while IFS= read -r file; do sources+=("$file"); done < <(find "$root/$folder" -name '*.cpp' | sort)
+for folder in cli convert framework imaging web; do
+  # web/Main.cpp is the browser's side, built only with emscripten.
+  while IFS= read -r file; do sources+=("$file"); done < <(find "$root/$folder" -name '*.cpp' ! -path '*/web/Main.cpp' | sort)
 done
 # The files where outside bytes and words come in.
 entries=()
 for file in cli/CommandLine.cpp cli/Batch.cpp cli/DepFile.cpp convert/Pipeline.cpp convert/RawWords.cpp \
   convert/Load.cpp convert/Orientation.cpp convert/WordLayout.cpp convert/TestCard.cpp convert/CArray.cpp \
-  convert/Preview.cpp convert/LayoutComment.cpp; do
+  convert/Preview.cpp convert/LayoutComment.cpp web/Job.cpp; do
   entries+=("$root/$file")
 done
 

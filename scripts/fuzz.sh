@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh [--check] [SECONDS] [TARGET...]     (default: 600 s, every target)
 #   scripts/fuzz.sh --keep [TARGET...]                   (no fuzzing: only minimise, see below)
-#   targets: detect load convert raw args
+#   targets: detect load convert web raw args
 #
 # Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake)
 # and starts each target from the corpus kept in the repository (tests/fuzz/corpus/<target>),
@@ -26,7 +26,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=$root/build/fuzz
-all=(detect load convert raw args)
+all=(detect load convert web raw args)
 
 check=0
 keep_only=0

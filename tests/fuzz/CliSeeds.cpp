@@ -86,6 +86,33 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
     return ok;
 }
 
+bool WriteWebSeeds(const fs::path& folder, const std::vector<corpus::ValidFile>& files, std::size_t& count)
+{
+    // Names as a browser may give them, and the words that change what the page does.
+    const std::string names[] = {"logo.png", "", ".", "..", "../../etc/passwd", "C:\\Users\\me\\logo.bmp",
+                                 "photos/", "name with spaces.gif", "\xC3\xBC" "ber.jpg", std::string("cut\0here.png", 13)};
+    const std::vector<std::vector<std::uint8_t>> wordSets = {
+        {}, {kCArray, kFormat18}, {kOutDir}, {kHelp}, {kVersion}, {kPreviewStdout}, {kStandardStream},
+        {kTestCard}, {kFromRaw}, {kCArray, kCHeader}, {kSizeTurned, kRotate90},
+    };
+    const corpus::ValidFile* image = nullptr;
+    for (const corpus::ValidFile& file : files)
+        if (file.convertible && !image)
+            image = &file;
+    bool ok = image != nullptr;
+    for (std::size_t n = 0; ok && n < std::size(names); ++n) {
+        for (std::size_t w = 0; w < wordSets.size(); ++w) {
+            // The first byte: bit 7 asks for the preview, the rest is the name's length.
+            std::vector<std::uint8_t> input(names[n].begin(), names[n].end());
+            input.insert(input.begin(), static_cast<std::uint8_t>((w % 2 ? 0x80 : 0) | names[n].size()));
+            const std::vector<std::uint8_t> rest = EncodeConvertInput(wordSets[w], false, image->bytes);
+            input.insert(input.end(), rest.begin(), rest.end());
+            ok = ok && Write(folder, "web" + std::to_string(n) + "." + std::to_string(w), input, count);
+        }
+    }
+    return ok;
+}
+
 bool WriteRawSeeds(const fs::path& folder, std::size_t& count)
 {
     // The header bytes of RawFuzzer.cpp: flags, turn and preview, width - 1, height - 1.

@@ -1,5 +1,5 @@
-// make-seeds DIR: writes the fuzzers' seed corpora, DIR/detect, DIR/load, DIR/convert, DIR/raw
-// and DIR/args (with DIR/args.dict), from the valid files. Load's inputs end in the byte that
+// make-seeds DIR: writes the fuzzers' seed corpora, DIR/detect, DIR/load, DIR/convert, DIR/web,
+// DIR/raw and DIR/args (with DIR/args.dict), from the valid files. Load's inputs end in the byte that
 // picks the format, so each valid file goes there once for every format asked for.
 #include "CliSeeds.h"
 #include "ValidFiles.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     try {
         const fs::path root = argv[1];
-        for (const char* harness : {"detect", "load", "convert", "raw", "args"})
+        for (const char* harness : {"detect", "load", "convert", "web", "raw", "args"})
             fs::create_directories(root / harness);
         std::size_t written = 0;
         const std::vector<corpus::ValidFile> files = corpus::ValidFiles();
@@ -37,7 +37,8 @@ int main(int argc, char** argv)
             }
             written += 6;
         }
-        if (!fuzzing::WriteConvertSeeds(root / "convert", files, written) || !fuzzing::WriteRawSeeds(root / "raw", written)
+        if (!fuzzing::WriteConvertSeeds(root / "convert", files, written)
+            || !fuzzing::WriteWebSeeds(root / "web", files, written) || !fuzzing::WriteRawSeeds(root / "raw", written)
             || !fuzzing::WriteArgsSeeds(root / "args", written)) {
             std::fprintf(stderr, "make-seeds: cannot write into %s\n", argv[1]);
             return 1;

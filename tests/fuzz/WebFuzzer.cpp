@@ -1,0 +1,133 @@
+// Fuzz target for the web page's job (web/Job.h), the C++ behind pelmorin.convert(bytes, args):
+// a source name as a browser gives it, the option words as the whole-conversion target picks
+// them (ConvertInput.h) and the source's bytes.
+//
+//   byte 0      bit 7: ask for the preview; bits 0-6: the name's length n
+//   n bytes     the source's name (cut at a NUL, as the page's C string is)
+//   the rest    as the whole-conversion target's input
+//
+// Checked: the source lands in the job's folder itself, whatever its name, and stays as it
+// was; the exit status is 0, 1 or 2 and the message ends without a line break; the target is
+// in the job's out folder, and is there exactly when a conversion succeeded, never a stale
+// one from before; the preview likewise, when asked for.
+#include "ConvertInput.h"
+#include "CliRun.h"
+#include "Scratch.h"
+
+#include "cli/CommandLine.h"
+#include "web/Job.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+using fuzzing::Fail;
+
+struct Setting {
+    fuzzing::ScratchFolder folder{"web"};
+    fuzzing::ConvertPaths paths;
+    fs::path job = folder.Path() / "job";
+
+    Setting()
+    {
+        paths = {folder.File("other.img"), folder.File("target.out"), folder.File("target.h"),
+                 folder.File("preview.png"), folder.File("target.d"), folder.File("out")};
+    }
+};
+
+const std::vector<std::uint8_t> kStale = {'s', 't', 'a', 'l', 'e'};
+
+// Whether this machine can store a file of that name as the page's file system does. Windows
+// refuses some characters and device names, and turns the rest of a name through a code page.
+bool IsPortableName(const std::string& name)
+{
+#ifdef _WIN32
+    if (name.back() == '.' || name.back() == ' ')
+        return false;
+    for (const char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && std::strchr("._- ", c) == nullptr)
+            return false;
+    std::string device = name.substr(0, name.find('.'));
+    for (char& c : device)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return device != "CON" && device != "PRN" && device != "AUX" && device != "NUL"
+        && !((device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) && device.size() == 4);
+#else
+    (void)name;
+    return true;
+#endif
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Setting setting;
+    if (size == 0)
+        return 0;
+    const bool withPreview = (data[0] & 0x80) != 0;
+    const std::size_t nameLength = std::min<std::size_t>(data[0] & 0x7F, size - 1);
+    const char* nameBytes = reinterpret_cast<const char*>(data + 1);
+    const std::string name(nameBytes, strnlen(nameBytes, nameLength));
+    fuzzing::ConvertInput input = fuzzing::DecodeConvertInput(data + 1 + nameLength, size - 1 - nameLength, setting.paths);
+    const auto fail = [&](const std::string& what) { Fail(what + "\n  source named: " + name, input.args); };
+
+    CommandLine line;
+    std::string problem;
+    if (ParseCommandLine(input.args, line, problem) && line.options.geometry.PixelCount() > (1u << 18))
+        return 0; // as the whole-conversion target: large sizes only slow fuzzing down
+    const std::string stored = SafeFileName(name);
+    if (stored.empty() || stored == "." || stored == ".." || stored.find_first_of("/\\") != std::string::npos)
+        fail("the source is stored as \"" + stored + "\", outside the job's folder");
+    if (!IsPortableName(stored))
+        return 0;
+
+    setting.folder.Empty();
+    fs::create_directories(setting.job / "out");
+    const fs::path source = setting.job / stored;
+    fuzzing::WriteScratch(source.string(), input.source.data(), input.source.size());
+    // Targets of earlier jobs, which the job must never hand back as its own.
+    const std::string stem = fs::path(stored).stem().string();
+    for (const char* extension : {".bmp", ".c", ".raw"})
+        if (IsPortableName(stem + extension))
+            fuzzing::WriteScratch((setting.job / "out" / (stem + extension)).string(), kStale.data(), kStale.size());
+    const fs::path preview = setting.job / "preview.png";
+    if (withPreview)
+        fuzzing::WriteScratch(preview.string(), kStale.data(), kStale.size());
+
+    // Relative paths among the words land in the scratch folder, as the page's land in its own.
+    const fs::path home = fs::current_path();
+    fs::current_path(setting.folder.Path());
+    const WebJob job = RunWebJob(setting.job.string(), name, input.args, withPreview ? preview.string() : std::string());
+    fs::current_path(home);
+
+    std::vector<std::uint8_t> after;
+    if (!fuzzing::ReadScratch(source.string(), after) || after != input.source)
+        fail("the job modified its source");
+    if (job.status != 0 && job.status != 1 && job.status != 2)
+        fail("exit status " + std::to_string(job.status));
+    if (!job.message.empty() && job.message.back() == '\n')
+        fail("a message that ends in a line break: " + job.message);
+    if (job.targetPath.empty()) {
+        if (job.status != 2)
+            fail("no target path after exit status " + std::to_string(job.status));
+        return 0;
+    }
+    if (fs::path(job.targetPath).parent_path() != setting.job / "out")
+        fail("the target " + job.targetPath + " is not in the job's out folder");
+    // A conversion that succeeds says nothing; the help and the version say their text.
+    const bool converted = job.status == 0 && job.message.empty();
+    std::vector<std::uint8_t> target;
+    const bool written = fuzzing::ReadScratch(job.targetPath, target);
+    if (written != converted || (written && target == kStale))
+        fail(converted ? "a successful job left no target of its own" : "a target after a refusal, the help or the version: " + job.message);
+    std::vector<std::uint8_t> previewBytes;
+    const bool previewWritten = fuzzing::ReadScratch(preview.string(), previewBytes);
+    if (withPreview && (previewWritten != converted || (previewWritten && previewBytes == kStale)))
+        fail(converted ? "a successful job left no preview of its own" : "a preview after a refusal: " + job.message);
+    return 0;
+}
