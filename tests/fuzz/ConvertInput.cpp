@@ -107,7 +107,7 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
 }
 } // namespace
 
-ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, const ConvertPaths& paths)
+ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, const ConvertPaths& paths, bool addPaths)
 {
     ConvertInput input;
     Reader in{data, size};
@@ -116,7 +116,7 @@ ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, cons
     bool pathGiven = false, testCard = false, optionsEnded = false;
     for (unsigned count = header & 0x0Fu; count > 0; --count)
         AppendWords(static_cast<Word>(in.Next() % kWordCount), in, paths, input, pathGiven, testCard, optionsEnded);
-    if (!pathGiven) {
+    if (addPaths && !pathGiven) {
         if (!testCard)
             input.args.push_back(paths.source);
         input.args.push_back(paths.target);

@@ -78,7 +78,9 @@ struct ConvertInput {
     std::vector<std::uint8_t> source;
 };
 
-ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, const ConvertPaths& paths);
+// addPaths false: the words alone, without the SOURCE TARGET that follow them otherwise.
+ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, const ConvertPaths& paths,
+                                bool addPaths = true);
 
 // An input of these words (with the bytes some of them read) and source bytes.
 std::vector<std::uint8_t> EncodeConvertInput(const std::vector<std::uint8_t>& words, bool fitRaw,

@@ -1,6 +1,6 @@
 // Fuzz target for the web page's job (web/Job.h), the C++ behind pelmorin.convert(bytes, args):
 // a source name as a browser gives it, the option words as the whole-conversion target picks
-// them (ConvertInput.h) and the source's bytes.
+// them (ConvertInput.h; the job adds SOURCE and TARGET itself) and the source's bytes.
 //
 //   byte 0      bit 7: ask for the preview; bits 0-6: the name's length n
 //   n bytes     the source's name (cut at a NUL, as the page's C string is)
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t nameLength = std::min<std::size_t>(data[0] & 0x7F, size - 1);
     const char* nameBytes = reinterpret_cast<const char*>(data + 1);
     const std::string name(nameBytes, strnlen(nameBytes, nameLength));
-    fuzzing::ConvertInput input = fuzzing::DecodeConvertInput(data + 1 + nameLength, size - 1 - nameLength, setting.paths);
+    fuzzing::ConvertInput input = fuzzing::DecodeConvertInput(data + 1 + nameLength, size - 1 - nameLength, setting.paths, false);
     const auto fail = [&](const std::string& what) { Fail(what + "\n  source named: " + name, input.args); };
 
     CommandLine line;
