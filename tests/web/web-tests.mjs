@@ -131,6 +131,12 @@ async function testApi(page) {
   }
   const version = await pageConvert(page, Buffer.alloc(0), ['--version'], {});
   check(version.status === 0 && version.message === 'Pelmorin Version 1.0', `--version: ${JSON.stringify(version.message)}`);
+  // The help is the tool's own text; a preview sent to "-" has nowhere to go and is no message.
+  const help = await pageConvert(page, Buffer.alloc(0), ['--help'], {});
+  const cliHelp = spawnSync(cli, ['--help'], { encoding: 'utf8' }).stdout.replace(/\n+$/, '');
+  check(help.status === 0 && help.message === cliHelp && cliHelp.includes('--c-array'), `--help: ${JSON.stringify(help.message.slice(0, 120))}`);
+  const toStdout = await pageConvert(page, readFileSync(first), ['--preview', '-'], { name: valid[0] });
+  check(toStdout.status === 0 && toStdout.message === '' && toStdout.bytes.length > 0, `--preview -: ${toStdout.status} ${JSON.stringify(toStdout.message.slice(0, 80))}`);
   const badCall = await page.evaluate(() => pelmorin.convert('not bytes', []).then(() => 'resolved', (error) => error.name));
   check(badCall === 'TypeError', `convert with a string instead of bytes: ${badCall}`);
 }
