@@ -6,10 +6,11 @@
 //   n bytes     the source's name (cut at a NUL, as the page's C string is)
 //   the rest    as the whole-conversion target's input
 //
-// Checked: the source lands in the job's folder itself, whatever its name, and stays as it
-// was; the exit status is 0, 1 or 2 and the message ends without a line break; the target is
-// in the job's out folder, and is there exactly when a conversion succeeded, never a stale
-// one from before; the preview likewise, when asked for.
+// Checked: the words come out of the zero-ended block the page sends as they went in; the
+// source lands in the job's folder itself, whatever its name, and stays as it was; the exit
+// status is 0, 1 or 2 and the message ends without a line break; the target is in the job's out
+// folder, and is there exactly when a conversion succeeded, never a stale one from before; the
+// preview likewise, when asked for.
 #include "ConvertInput.h"
 #include "CliRun.h"
 #include "Scratch.h"
@@ -102,7 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Relative paths among the words land in the scratch folder, as the page's land in its own.
     const fs::path home = fs::current_path();
     fs::current_path(setting.folder.Path());
-    const WebJob job = RunWebJob(setting.job.string(), name, input.args, withPreview ? preview.string() : std::string());
+    // The words travel as the page sends them: each ended by a zero byte.
+    std::string block;
+    for (const std::string& arg : input.args)
+        block += arg + '\0';
+    const std::vector<std::string> args = SplitArguments(block.data(), block.size());
+    if (args != input.args)
+        fail("the words came out of their block as " + fuzzing::QuotedWords(args));
+    const WebJob job = RunWebJob(setting.job.string(), name, args, withPreview ? preview.string() : std::string());
     fs::current_path(home);
 
     std::vector<std::uint8_t> after;
