@@ -96,6 +96,18 @@ CliRun RunCli(const fs::path& folder, const std::vector<std::string>& args, cons
     return run;
 }
 
+std::vector<std::uint32_t> ArrayValues(const std::vector<std::uint8_t>& source)
+{
+    const std::string text(source.begin(), source.end());
+    std::vector<std::uint32_t> values;
+    const std::size_t start = text.find(" = {"), end = text.rfind("};");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return values;
+    for (std::size_t at = text.find("0x", start); at != std::string::npos && at < end; at = text.find("0x", at + 2))
+        values.push_back(static_cast<std::uint32_t>(std::strtoul(text.c_str() + at, nullptr, 16)));
+    return values;
+}
+
 std::string QuotedWords(const std::vector<std::string>& args)
 {
     std::string text = "pelmorin-cli";

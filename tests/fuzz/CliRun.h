@@ -40,6 +40,9 @@ struct CliRun {
 CliRun RunCli(const std::filesystem::path& folder, const std::vector<std::string>& args,
               const std::vector<std::uint8_t>& input);
 
+// The values of a C array's initializer, in their order; none when it has no initializer.
+std::vector<std::uint32_t> ArrayValues(const std::vector<std::uint8_t>& source);
+
 // The arguments as a shell would take them, each quoted, for a failure's report.
 std::string QuotedWords(const std::vector<std::string>& args);
 

@@ -87,19 +87,6 @@ bool IsDialogJob(const Setting& setting, const CommandLine& line)
         && options.geometry.height == size.height;
 }
 
-// The values of a C array's initializer, in their order.
-std::vector<std::uint32_t> ArrayValues(const std::vector<std::uint8_t>& source)
-{
-    const std::string text(source.begin(), source.end());
-    std::vector<std::uint32_t> values;
-    const std::size_t start = text.find(" = {"), end = text.rfind("};");
-    if (start == std::string::npos || end == std::string::npos || end < start)
-        return values;
-    for (std::size_t at = text.find("0x", start); at != std::string::npos && at < end; at = text.find("0x", at + 2))
-        values.push_back(static_cast<std::uint32_t>(std::strtoul(text.c_str() + at, nullptr, 16)));
-    return values;
-}
-
 // Width and height from a PNG's header chunk; false when it does not start as a PNG does.
 bool PngSize(const std::vector<std::uint8_t>& png, std::uint32_t& width, std::uint32_t& height)
 {
@@ -144,7 +131,7 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
             Fail("a raw target does not read back", args);
     }
     if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
-        const std::vector<std::uint32_t> values = ArrayValues(bytesOf(line.target));
+        const std::vector<std::uint32_t> values = fuzzing::ArrayValues(bytesOf(line.target));
         if (values.size() != pixels)
             Fail("a C array does not hold one value a pixel of the turned size", args);
         if (options.fromRaw) {

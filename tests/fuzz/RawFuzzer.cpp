@@ -95,15 +95,13 @@ void CheckCArray(const std::vector<std::uint8_t>& sourceBytes, const std::vector
                  const PackedImage& image, const PipelineOptions& options)
 {
     const std::string text(sourceBytes.begin(), sourceBytes.end()), header(headerBytes.begin(), headerBytes.end());
-    const std::size_t start = text.find(" = {"), end = text.rfind("};");
-    if (start == std::string::npos || end == std::string::npos || end < start)
+    const std::vector<std::uint32_t> values = fuzzing::ArrayValues(sourceBytes);
+    if (values.empty())
         Fail("the C array has no initializer");
-    std::size_t i = 0;
-    for (std::size_t at = text.find("0x", start); at != std::string::npos && at < end; at = text.find("0x", at + 2), ++i)
-        if (i >= image.words.size()
-            || std::strtoul(text.c_str() + at, nullptr, 16) != StoredWord(image.format, options.byteOrder, image.words[i]))
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (i >= image.words.size() || values[i] != StoredWord(image.format, options.byteOrder, image.words[i]))
             Fail("the C array's value " + std::to_string(i) + " is not the word as stored");
-    if (i != image.words.size())
+    if (values.size() != image.words.size())
         Fail("the C array holds fewer values than pixels");
     if (text.find("#include \"image.h\"") == std::string::npos)
         Fail("the C array does not include its header");
