@@ -19,13 +19,16 @@
 namespace {
 // Written only after every conversion succeeded, as compilers do: a failed run leaves the
 // build tool nothing that could make it skip the step next time.
-bool WriteDepFile(const std::string& path, const std::string& rules)
+JobResult WriteDepFile(const std::string& path, const std::string& rules)
 {
+    long osError = 0;
     try {
-        return WriteWholeFile(path.c_str(), rules.data(), rules.size());
-    } catch (const CFileException&) {
-        return false;
+        if (WriteWholeFile(path.c_str(), rules.data(), rules.size(), &osError))
+            return {};
+    } catch (const CFileException& error) {
+        osError = error.m_lOsError;
     }
+    return {Outcome::DepFileNotCreated, path, osError != 0 ? SystemErrorText(osError).str() : std::string()};
 }
 
 // Steps over one UTF-8 character at `at` and returns the columns it takes on a terminal: two for
@@ -56,16 +59,40 @@ std::size_t NextCharacter(const std::string& text, std::size_t& at)
     return wide ? 2 : 1;
 }
 
-// The job's message, or empty when it succeeded.
+// The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded.
 std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options,
                    const StandardStreams& streams = StandardStreams())
 {
     try {
         const JobResult result = RunJob(source, target, options, streams);
-        return result.Succeeded() ? std::string() : JobMessage(result, options.geometry).str();
+        return result.Succeeded() ? std::string() : JobMessageInContext(result, options.geometry);
     } catch (const CFileException& error) {
         return error.GetErrorMessage().str();
     }
+}
+
+// A batch line names its source first, whichever file failed: "SOURCE: TEXT (reason)", with the
+// target named in the reason where it was the target that failed.
+std::string BatchLine(const std::string& source, const std::string& target, const PipelineOptions& options)
+{
+    try {
+        JobResult result = RunJob(source, target, options);
+        if (result.Succeeded())
+            return std::string();
+        if (result.path != source)
+            result.reason = result.reason.empty() ? result.path : result.path + ": " + result.reason;
+        result.path = source;
+        return JobMessageInContext(result, options.geometry);
+    } catch (const CFileException& error) {
+        return source + ": " + error.GetErrorMessage().str();
+    }
+}
+
+// A refusal found through the file system: the file named second is the one named first.
+std::string SameFileMessage(const SameFile& same)
+{
+    JobResult result{Outcome::SameFile, same.later.path, "the same file as " + same.earlier.role + " " + same.earlier.path};
+    return JobMessageInContext(result, Geometry());
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -179,13 +206,15 @@ std::string ProgressText(std::size_t done, std::size_t total, const std::string&
 int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams)
 {
     std::string message;
-    if (line.targetGiven && line.target.empty()) {
+    if (const auto same = FindSameFile(FilesNamed(line), true)) {
+        message = SameFileMessage(*same);
+    } else if (line.targetGiven && line.target.empty()) {
         // As the dialog with an empty Target field: the source's own refusal first, and nothing written.
         PipelineOptions sourceOnly = line.options;
         sourceOnly.previewPath.clear();
         message = RunOne(line.sources.front(), std::string(), sourceOnly, streams);
         if (message.empty())
-            message = OutcomeMessage(Outcome::TargetNotCreated).str();
+            message = JobMessageInContext({Outcome::TargetNotCreated, std::string(), "TARGET is an empty name"}, Geometry());
     } else {
         message = RunOne(line.sources.front(), line.target, line.options, streams);
     }
@@ -198,58 +227,77 @@ int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams&
         std::vector<std::string> madeFrom;
         if (!line.options.testCard)
             madeFrom.push_back(line.sources.front());
-        if (!WriteDepFile(line.depfile, DepFileRule(written, madeFrom)))
-            message = OutcomeMessage(Outcome::DepFileNotCreated).str();
+        const JobResult depfile = WriteDepFile(line.depfile, DepFileRule(written, madeFrom));
+        if (!depfile.Succeeded())
+            message = JobMessageInContext(depfile, Geometry());
     }
     if (message.empty())
         return kExitOk;
-    std::fprintf(errors, "%s\n", message.c_str());
+    std::fprintf(errors, "pelmorin-cli: %s\n", message.c_str());
     return kExitRefused;
 }
 
 int RunBatch(const CommandLine& line, std::FILE* errors)
 {
+    const std::string extension = BatchExtension(line);
+    std::vector<std::string> targets;
+    // The first source to name a target keeps it: a later one would silently overwrite it.
+    std::vector<bool> nameTaken;
+    std::set<std::string> targetsTaken;
+    std::vector<RunFile> files = FilesNamed(line);
+    for (const std::string& source : line.sources) {
+        targets.push_back(JoinPath(line.outDir, WithExtension(FileNameOf(source), extension)));
+        nameTaken.push_back(!targetsTaken.insert(TargetKey(targets.back())).second);
+        if (!nameTaken.back())
+            files.push_back({"the target of " + source, targets.back(), true});
+    }
+    // Before anything is written, the folder included.
+    if (const auto same = FindSameFile(files, true)) {
+        std::fprintf(errors, "pelmorin-cli: %s\n", SameFileMessage(*same).c_str());
+        return kExitRefused;
+    }
+
     // A folder that cannot be made shows up as each target's "Unable to create target file!".
     std::error_code ignored;
     // The manifest makes names UTF-8 on Windows too; a plain path would take them in another code page.
     std::filesystem::create_directories(std::filesystem::u8path(line.outDir), ignored);
 
-    const std::string extension = BatchExtension(line);
-    std::set<std::string> targetsTaken;
     ProgressLine progress(errors, line.sources.size());
     bool refused = false;
     std::string rules;
     for (std::size_t i = 0; i < line.sources.size(); ++i) {
         const std::string& source = line.sources[i];
         progress.Show(i, source);
-        const std::string target = JoinPath(line.outDir, WithExtension(FileNameOf(source), extension));
-        rules += DepFileRule({target}, {source});
-        // The first source to name a target keeps it: a later one would silently overwrite it.
-        const std::string message = targetsTaken.insert(TargetKey(target)).second
-                                      ? RunOne(source, target, line.options)
-                                      : OutcomeMessage(Outcome::TargetNameTaken).str();
+        rules += DepFileRule({targets[i]}, {source});
+        const std::string message = nameTaken[i] ? source + ": " + OutcomeMessage(Outcome::TargetNameTaken).str()
+                                                 : BatchLine(source, targets[i], line.options);
         if (!message.empty()) {
             progress.Clear();
-            std::fprintf(errors, "%s: %s\n", source.c_str(), message.c_str());
+            std::fprintf(errors, "%s\n", message.c_str());
             refused = true;
         }
     }
     progress.Clear();
-    if (!refused && !line.depfile.empty() && !WriteDepFile(line.depfile, rules)) {
-        std::fprintf(errors, "%s\n", OutcomeMessage(Outcome::DepFileNotCreated).GetString());
-        refused = true;
+    if (!refused && !line.depfile.empty()) {
+        const JobResult depfile = WriteDepFile(line.depfile, rules);
+        if (!depfile.Succeeded()) {
+            std::fprintf(errors, "pelmorin-cli: %s\n", JobMessageInContext(depfile, Geometry()).c_str());
+            refused = true;
+        }
     }
     return refused ? kExitRefused : kExitOk;
 }
 
 int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors)
 {
-    CommandLine line;
-    std::string problem;
-    if (!ParseCommandLine(args, line, problem)) {
+    const auto usageError = [errors](const std::string& problem) {
         std::fprintf(errors, "pelmorin-cli: %s\n%sTry 'pelmorin-cli --help' for more information.\n", problem.c_str(), kUsage);
         return kExitUsage;
-    }
+    };
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(args, line, problem))
+        return usageError(problem);
     switch (line.action) {
     case CommandLine::Action::Help:
         std::fputs(HelpText().c_str(), streams.out);
@@ -260,6 +308,12 @@ int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& 
     case CommandLine::Action::Convert:
         break;
     }
+    // As compressors do: bytes meant for a file would only garble the terminal.
+    const bool binaryOut = (line.target == kStandardStream && line.options.targetKind == TargetKind::Raw)
+                        || line.options.previewPath == kStandardStream;
+    if (binaryOut && IsTerminal(streams.out))
+        return usageError("not writing binary output to a terminal: redirect standard output to a file or a pipe, "
+                          "or name a file instead of -");
     try {
         return line.outDir.empty() ? RunSingle(line, errors, streams) : RunBatch(line, errors);
     } catch (const std::exception& error) {

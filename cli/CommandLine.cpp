@@ -131,11 +131,10 @@ const Option kOptions[] = {
     // No short form: "-o FILE" names an output file to anyone used to cc.
     {nullptr, "--out-dir", "DIR",
      "Convert every SOURCE into DIR (made if missing), in one run. Each target is named\n"
-     "after its source as the dialog's Save As names it: the extension after the last\n"
-     "dot of the file name becomes .bmp (.c with --c-array; see --ext), and is added when\n"
-     "there is none. A refused source is reported on its own line, SOURCE: MESSAGE, and the\n"
-     "others are still converted; the exit status is then 1. On a terminal a progress line\n"
-     "shows.",
+     "after its source: the extension after the last dot of the file name becomes .raw\n"
+     "(.c with --c-array; see --ext), and is added when there is none. A refused source\n"
+     "is reported on its own line, SOURCE: MESSAGE (reason), and the others are still\n"
+     "converted; the exit status is then 1. On a terminal a progress line shows.",
      "pelmorin-cli --out-dir build/images icons/*.png",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value.empty() || value == kStandardStream) {
@@ -146,17 +145,10 @@ const Option kOptions[] = {
          return true;
      }},
     {nullptr, "--ext", "EXT",
-     "The extension of the targets --out-dir names (default bmp, or c with --c-array).",
-     "pelmorin-cli --out-dir build/images --ext raw icons/*.png",
+     "The extension of the targets --out-dir names (default raw, or c with --c-array).",
+     "pelmorin-cli --out-dir build/images --ext bin icons/*.png",
      [](CommandLine& line, const std::string& value, std::string& problem) {
-         const std::string extension = !value.empty() && value[0] == '.' ? value.substr(1) : value;
-         // One file name's tail: a separator or a dot would make it a path or a second extension.
-         if (extension.empty() || extension.find_first_of("./\\:") != std::string::npos) {
-             problem = "--ext needs an extension such as raw, not '" + value + "'";
-             return false;
-         }
-         line.extension = extension;
-         return true;
+         return ParseExtension(value, line.extension, problem);
      }},
     {nullptr, "--size", "WxH",
      "The size every source must have, width x height (default 120x32). Nothing is ever\n"
@@ -370,13 +362,14 @@ const Option* FindOption(const std::string& name)
     return nullptr;
 }
 
-// Files written by one run must differ, and a dependency file must be able to name them all.
+// Files written by one run must differ from each other and from its sources, and a dependency
+// file must be able to name them all.
 std::string CheckFilesWritten(const CommandLine& line)
 {
     const std::string& header = line.options.headerPath;
     const std::string& preview = line.options.previewPath;
-    if (!header.empty() && (header == line.target || header == preview))
-        return "--c-header " + header + " would overwrite another file this run writes";
+    if (const auto same = FindSameFile(FilesNamed(line), false))
+        return DescribeOverwrite(*same);
     if (header == kStandardStream)
         return "--c-header names a file: standard output takes the target or the preview";
     // The header goes with the C source that includes it: alone it would silently not be written.
@@ -389,9 +382,6 @@ std::string CheckFilesWritten(const CommandLine& line)
     if (std::find(line.sources.begin(), line.sources.end(), kStandardStream) != line.sources.end()
         || std::any_of(std::begin(streams), std::end(streams), [](const std::string* p) { return *p == kStandardStream; }))
         return "--depfile names files: not with - as SOURCE, TARGET or preview";
-    if (line.depfile == line.target || line.depfile == header || line.depfile == preview
-        || std::find(line.sources.begin(), line.sources.end(), line.depfile) != line.sources.end())
-        return "--depfile " + line.depfile + " would overwrite another file this run reads or writes";
     std::vector<std::string> named = line.sources;
     named.insert(named.end(), {line.target, header, preview, line.outDir});
     for (const std::string& path : named)
@@ -581,5 +571,30 @@ std::string BatchExtension(const CommandLine& line)
 {
     if (!line.extension.empty())
         return line.extension;
-    return line.options.targetKind == TargetKind::CArray ? "c" : kSaveAsExtension;
+    return line.options.targetKind == TargetKind::CArray ? "c" : kBatchRawExtension;
+}
+
+bool ParseExtension(const std::string& value, std::string& extension, std::string& problem)
+{
+    const std::string tail = !value.empty() && value[0] == '.' ? value.substr(1) : value;
+    // One file name's tail: a separator or a dot would make it a path or a second extension.
+    if (tail.empty() || tail.find_first_of("./\\:") != std::string::npos) {
+        problem = "--ext needs an extension such as raw, not '" + value + "'";
+        return false;
+    }
+    extension = tail;
+    return true;
+}
+
+std::vector<RunFile> FilesNamed(const CommandLine& line)
+{
+    std::vector<RunFile> files;
+    if (!line.options.testCard)
+        for (const std::string& source : line.sources)
+            files.push_back({"SOURCE", source, false});
+    files.push_back({"TARGET", line.target, true});
+    files.push_back({"--c-header", line.options.headerPath, true});
+    files.push_back({"--preview", line.options.previewPath, true});
+    files.push_back({"--depfile", line.depfile, true});
+    return files;
 }

@@ -1,6 +1,8 @@
 // pelmorin-cli's command line: its options with their help, and parsing into what to do.
 #pragma once
 
+#include "SameFile.h"
+
 #include "convert/Pipeline.h"
 
 #include <string>
@@ -37,5 +39,17 @@ std::string HelpText();
 // Every option's spellings ("-f", "--format", ...), for checks of the documentation.
 std::vector<std::string> OptionSpellings();
 
-// The file extension of targets in a batch: --ext, else "bmp" as the dialog's Save As gives, "c" for C arrays.
+// The extension a batch gives raw targets when --ext does not choose: image viewers would take a
+// ".bmp" of headerless words for a broken picture.
+constexpr const char kBatchRawExtension[] = "raw";
+
+// The file extension of targets in a batch: --ext, else "raw", "c" for C arrays.
 std::string BatchExtension(const CommandLine& line);
+
+// An extension as --ext takes it ("raw" or ".raw"): false with a one-line problem when it is not
+// one file name's tail.
+bool ParseExtension(const std::string& value, std::string& extension, std::string& problem);
+
+// The files a run's arguments name, sources first, then TARGET, --c-header, --preview, --depfile
+// (a batch's targets are made from its sources, not named).
+std::vector<RunFile> FilesNamed(const CommandLine& line);

@@ -25,11 +25,12 @@ enum class Outcome {
     WrongDimensions,
     TargetNotCreated,
     // The command line's own: a preview, a batch's name clash, standard input over its limit,
-    // a dependency file.
+    // a dependency file, a file the run would write over another of its own.
     PreviewNotCreated,
     TargetNameTaken,
     InputTooLarge,
     DepFileNotCreated,
+    SameFile,
 };
 
 // Standard input is read whole before it is decoded: this bound, with the largest decode's own

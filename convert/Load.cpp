@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace {
@@ -100,38 +101,66 @@ private:
     std::exception_ptr m_error;
 };
 
-Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, const FileSource* file)
+// Why an image was refused, for the message: what the file seems to be, or why it did not decode.
+std::string UnrecognisedReason(ImageSource& source)
+{
+    std::uint8_t head[kDescribeBytes];
+    const std::size_t got = source.Seek(0) ? source.Read(head, sizeof head) : 0;
+    return DescribeUnrecognised(head, got);
+}
+
+Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, const FileSource* file,
+             std::string& reason)
 {
     const SourceKind kind = DetectSourceKind(source);
     if (file)
         file->ThrowIfFailed();
-    if (kind == Unknown)
+    if (kind == Unknown) {
+        reason = UnrecognisedReason(source);
+        if (file)
+            file->ThrowIfFailed();
         return Outcome::UnknownFormat;
+    }
 
     CxImage image;
     const bool decoded = source.Seek(0) && image.Decode(source, static_cast<std::uint32_t>(kind));
     if (file)
         file->ThrowIfFailed();
-    if (!decoded)
+    if (!decoded) {
+        reason = DescribeImageError(image.GetLastError());
         return DecodeOutcome(image);
+    }
     // Refused at once: a large image of another size is never copied or packed.
-    if (image.GetWidth() != geometry.width || image.GetHeight() != geometry.height)
+    if (image.GetWidth() != geometry.width || image.GetHeight() != geometry.height) {
+        reason = "the image is " + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight());
         return Outcome::WrongDimensions;
+    }
     pixels = std::move(image.Pixels());
     return Outcome::Success;
 }
 } // namespace
 
-Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels)
+Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels, std::string* reason)
 {
+    std::string why;
     CFile file;
-    if (!file.Open(sourcePath, CFile::modeRead | CFile::shareDenyNone))
+    if (!file.Open(sourcePath, CFile::modeRead | CFile::shareDenyNone)) {
+        if (reason)
+            *reason = SystemErrorText(file.GetOpenError()).str();
         return Outcome::FileOpenError;
+    }
     FileSource source(file);
-    return Load(source, geometry, pixels, &source);
+    const Outcome outcome = Load(source, geometry, pixels, &source, why);
+    if (reason)
+        *reason = std::move(why);
+    return outcome;
 }
 
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels)
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason)
 {
-    return Load(source, geometry, pixels, nullptr);
+    std::string why;
+    const Outcome outcome = Load(source, geometry, pixels, nullptr, why);
+    if (reason)
+        *reason = std::move(why);
+    return outcome;
 }

@@ -7,10 +7,15 @@
 class ImageBuffer;
 class ImageSource;
 
+#include <string>
+
 // The source at `sourcePath`, opened once for reading and shared with other readers (several
 // runs may read one source at once): FileOpenError, UnknownFormat, DecodeFailed, or
-// WrongDimensions when it is not of `geometry`'s size. File-layer errors propagate as CFileException.
-Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels);
+// WrongDimensions when it is not of `geometry`'s size. A refusal's cause, where one is known,
+// goes to *reason ("the image is 100x32", "an 8-bit BMP", the system's error text).
+// File-layer errors propagate as CFileException.
+Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels,
+                   std::string* reason = nullptr);
 
 // The same from a source already open, positioned at its start: a file or bytes in memory.
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels);
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr);

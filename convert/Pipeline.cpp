@@ -13,6 +13,8 @@
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"
 
+#include <cerrno>
+#include <string>
 #include <utility>
 
 #ifdef _WIN32
@@ -32,17 +34,22 @@ void SetBinary(std::FILE* stream)
 #endif
 }
 
-bool WriteStream(std::FILE* stream, const void* data, std::size_t size)
+bool WriteStream(std::FILE* stream, const void* data, std::size_t size, long& osError)
 {
     SetBinary(stream);
-    if (size != 0 && std::fwrite(data, 1, size, stream) != size)
-        return false;
-    return std::fflush(stream) == 0 && !std::ferror(stream);
+    errno = 0;
+    const bool written = (size == 0 || std::fwrite(data, 1, size, stream) == size) && std::fflush(stream) == 0
+                      && !std::ferror(stream);
+    osError = written ? 0 : errno;
+    return written;
 }
 
-bool WriteOutput(const std::string& path, const void* data, std::size_t size, const StandardStreams& streams)
+// A file written whole, or standard output; the system's error number when it fails.
+bool WriteOutput(const std::string& path, const void* data, std::size_t size, const StandardStreams& streams,
+                 long& osError)
 {
-    return path == kStandardStream ? WriteStream(streams.out, data, size) : WriteWholeFile(path.c_str(), data, size);
+    return path == kStandardStream ? WriteStream(streams.out, data, size, osError)
+                                   : WriteWholeFile(path.c_str(), data, size, &osError);
 }
 
 // Blends over the background, turns, dithers as asked, and packs.
@@ -57,6 +64,11 @@ void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage&
     image = PackImage(options.format, pixels, options.panel);
 }
 
+std::string RawLengthReason(std::uint64_t length, std::uint64_t expected)
+{
+    return "the file is " + std::to_string(length) + " bytes, not " + std::to_string(expected);
+}
+
 // A raw file holds the words in the turned size and the panel's layout.
 void ShapeRawImage(const PipelineOptions& options, PackedImage& image)
 {
@@ -65,7 +77,7 @@ void ShapeRawImage(const PipelineOptions& options, PackedImage& image)
     image.panel = options.panel;
 }
 
-Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedImage& image)
+Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedImage& image, std::string& reason)
 {
     std::vector<std::uint8_t> bytes;
     if (options.fromRaw) {
@@ -73,18 +85,23 @@ Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedI
         ShapeRawImage(options, image);
         const std::size_t length = image.geometry.PixelCount() * WordSize(image.format);
         const Outcome outcome = ReadWholeStream(in, length, bytes);
-        if (outcome == Outcome::InputTooLarge)
+        if (outcome == Outcome::InputTooLarge) {
+            reason = "it is over " + std::to_string(length) + " bytes";
             return Outcome::WrongDimensions;
+        }
         if (outcome != Outcome::Success)
             return outcome;
-        return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
+        if (WordsFromRaw(bytes, options.byteOrder, image))
+            return Outcome::Success;
+        reason = RawLengthReason(bytes.size(), length);
+        return Outcome::WrongDimensions;
     }
     const Outcome read = ReadWholeStream(in, kMaxStandardInputBytes, bytes);
     if (read != Outcome::Success)
         return read;
     MemorySource source(bytes.data(), bytes.size());
     ImageBuffer pixels;
-    const Outcome outcome = LoadSource(source, options.geometry, pixels);
+    const Outcome outcome = LoadSource(source, options.geometry, pixels, &reason);
     if (outcome != Outcome::Success)
         return outcome;
     bytes = std::vector<std::uint8_t>(); // not needed while packing
@@ -120,30 +137,49 @@ CArrayLayout LayoutOf(const std::string& source, const std::string& target, cons
 // A C array's text is the largest thing a job holds (four times the raw bytes, 200 MB at the
 // largest size): it is written from where it was made, never copied.
 bool WriteTarget(const PackedImage& image, const std::string& source, const std::string& target,
-                 const PipelineOptions& options, const StandardStreams& streams)
+                 const PipelineOptions& options, const StandardStreams& streams, long& osError)
 {
     if (options.targetKind == TargetKind::Raw) {
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
-        return WriteOutput(target, bytes.data(), bytes.size(), streams);
+        return WriteOutput(target, bytes.data(), bytes.size(), streams, osError);
     }
     const std::string text = CArraySource(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
-    return WriteOutput(target, text.data(), text.size(), streams);
+    return WriteOutput(target, text.data(), text.size(), streams, osError);
 }
 
 // The header is written first, so that a source which includes it never stands without it.
 bool WriteHeader(const PackedImage& image, const std::string& source, const std::string& target,
-                 const PipelineOptions& options)
+                 const PipelineOptions& options, long& osError)
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
     const std::string text = CArrayHeader(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
-    return WriteWholeFile(options.headerPath.c_str(), text.data(), text.size());
+    return WriteWholeFile(options.headerPath.c_str(), text.data(), text.size(), &osError);
+}
+
+// A refusal to write `path`, with the system's words for why where it gave any.
+JobResult WriteRefusal(Outcome outcome, const std::string& path, long osError)
+{
+    return {outcome, path, osError != 0 ? SystemErrorText(osError).str() : std::string()};
 }
 } // namespace
 
 CString JobMessage(const JobResult& result, const Geometry& geometry)
 {
     return OutcomeMessage(result.outcome, geometry);
+}
+
+std::string JobMessageInContext(const JobResult& result, const Geometry& geometry)
+{
+    std::string text = JobMessage(result, geometry).str();
+    if (!result.reason.empty())
+        text += " (" + result.reason + ")";
+    if (result.path == kStandardStream) // the stream a job writes is the target or the preview
+        return (result.outcome == Outcome::TargetNotCreated || result.outcome == Outcome::PreviewNotCreated
+                    ? "standard output: "
+                    : "standard input: ")
+             + text;
+    return result.path.empty() ? text : result.path + ": " + text;
 }
 
 Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes)
@@ -162,14 +198,14 @@ Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::u
     return std::ferror(stream) ? Outcome::FileOpenError : Outcome::Success;
 }
 
-Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image)
+Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image, std::string* reason)
 {
     ImageBuffer pixels;
     if (options.testCard) {
         if (!DrawTestCard(options.geometry, pixels))
             return Outcome::WrongDimensions;
     } else {
-        const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels);
+        const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels, reason);
         if (outcome != Outcome::Success)
             return outcome;
     }
@@ -177,14 +213,21 @@ Outcome PackSource(const char* sourcePath, const PipelineOptions& options, Packe
     return Outcome::Success;
 }
 
-Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image)
+Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image, std::string* reason)
 {
     ShapeRawImage(options, image);
     CFile raw;
-    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone))
+    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone)) {
+        if (reason)
+            *reason = SystemErrorText(raw.GetOpenError()).str();
         return Outcome::FileOpenError;
-    if (raw.GetLength() != image.geometry.PixelCount() * WordSize(image.format))
+    }
+    const std::uint64_t expected = image.geometry.PixelCount() * WordSize(image.format);
+    if (raw.GetLength() != expected) {
+        if (reason)
+            *reason = RawLengthReason(raw.GetLength(), expected);
         return Outcome::WrongDimensions;
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(raw.GetLength()));
     for (std::size_t got = 0; got < bytes.size();) {
         const unsigned read = raw.Read(bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
@@ -200,31 +243,35 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
                  const StandardStreams& streams)
 {
     PackedImage image;
-    const Outcome outcome = source == kStandardStream ? ReadStandardInput(options, streams.in, image)
-                          : options.fromRaw           ? ReadRawFile(source.c_str(), options, image)
-                                                      : PackSource(source.c_str(), options, image);
+    std::string reason;
+    const Outcome outcome = source == kStandardStream ? ReadStandardInput(options, streams.in, image, reason)
+                          : options.fromRaw           ? ReadRawFile(source.c_str(), options, image, &reason)
+                                                      : PackSource(source.c_str(), options, image, &reason);
     if (outcome != Outcome::Success)
-        return {outcome};
+        return {outcome, options.testCard ? std::string() : source, reason};
     const bool wantPreview = !options.previewPath.empty();
     std::vector<std::uint8_t> png;
     const bool previewMade = wantPreview && EncodePreviewPng(image, options.previewScale, png);
-    const auto writeTarget = [&] {
-        return target.empty()
-            || (WriteHeader(image, source, target, options)
-                && WriteTarget(image, source, target, options, streams));
+    const auto writeTarget = [&]() -> JobResult {
+        long osError = 0;
+        if (target.empty())
+            return {};
+        if (!WriteHeader(image, source, target, options, osError))
+            return WriteRefusal(Outcome::TargetNotCreated, options.headerPath, osError);
+        if (!WriteTarget(image, source, target, options, streams, osError))
+            return WriteRefusal(Outcome::TargetNotCreated, target, osError);
+        return {};
     };
-    const auto writePreview = [&] { return !wantPreview || (previewMade && WriteOutput(options.previewPath, png.data(), png.size(), streams)); };
+    const auto writePreview = [&]() -> JobResult {
+        long osError = 0;
+        if (wantPreview && !(previewMade && WriteOutput(options.previewPath, png.data(), png.size(), streams, osError)))
+            return WriteRefusal(Outcome::PreviewNotCreated, options.previewPath, osError);
+        return {};
+    };
     // Standard output comes last: after a refusal nothing has been written there.
-    if (target == kStandardStream) {
-        if (!writePreview())
-            return {Outcome::PreviewNotCreated};
-        if (!writeTarget())
-            return {Outcome::TargetNotCreated};
-    } else {
-        if (!writeTarget())
-            return {Outcome::TargetNotCreated};
-        if (!writePreview())
-            return {Outcome::PreviewNotCreated};
-    }
-    return {};
+    const bool previewFirst = target == kStandardStream;
+    JobResult result = previewFirst ? writePreview() : writeTarget();
+    if (result.Succeeded())
+        result = previewFirst ? writeTarget() : writePreview();
+    return result;
 }

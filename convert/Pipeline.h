@@ -45,6 +45,8 @@ struct StandardStreams {
 
 struct JobResult {
     Outcome outcome = Outcome::Success;
+    std::string path;   // the file the refusal concerns: the source, target, header or preview
+    std::string reason; // why, where known: the system's error text, the size found, what the file is
 
     bool Succeeded() const { return outcome == Outcome::Success; }
 };
@@ -52,14 +54,20 @@ struct JobResult {
 // The user's text for a job that did not succeed, in the conversion's own words where it has them.
 CString JobMessage(const JobResult& result, const Geometry& geometry);
 
+// The same with its context, as Unix tools give it: "PATH: TEXT (reason)", the path left out when
+// the job has none and the reason when none is known; "-" is named as the standard stream it is.
+std::string JobMessageInContext(const JobResult& result, const Geometry& geometry);
+
 // Loads the source (or draws the test card), blends over the background, turns, mirrors and
-// dithers as asked, and packs in the panel's layout: the conversion's outcomes, with nothing
-// written anywhere.
-Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image);
+// dithers as asked, and packs in the panel's layout: the conversion's outcomes (with their cause in
+// *reason, as LoadSource gives it), with nothing written anywhere.
+Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image,
+                   std::string* reason = nullptr);
 
 // Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
 // per pixel of options.geometry turned as options.panel asks. File-layer errors propagate.
-Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image);
+Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image,
+                    std::string* reason = nullptr);
 
 // Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it, FileOpenError on a
 // read error. Binary on every system.

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 // The two things detection reads from: both give reads, a return to the start and a skip forward.
@@ -77,4 +79,37 @@ SourceKind DetectSourceKind(ImageSource& source)
 {
     SourceStream stream{source};
     return Detect(stream);
+}
+
+std::string DescribeUnrecognised(const std::uint8_t* head, std::size_t size)
+{
+    using namespace std::literals;
+    const auto startsWith = [&](std::string_view text, std::size_t at = 0) {
+        return size >= at + text.size() && std::memcmp(head + at, text.data(), text.size()) == 0;
+    };
+    if (size == 0)
+        return "an empty file";
+    if (size >= bmp::kBitCountAt + 2 && LoadLE16(head + bmp::kSignatureAt) == bmp::kSignature) {
+        const std::string bits = std::to_string(LoadLE16(head + bmp::kBitCountAt));
+        // "an 8-bit", "an 18-bit", "an 11-bit": the numbers said with a vowel first.
+        const bool vowel = bits[0] == '8'
+                        || (bits.size() % 3 == 2 && (bits.compare(0, 2, "11") == 0 || bits.compare(0, 2, "18") == 0));
+        return (vowel ? "an " : "a ") + bits + "-bit BMP";
+    }
+    if (startsWith("BM"sv))
+        return "a BMP cut short";
+    if (startsWith("\xFF\xD8\xFF"sv))
+        return "a JPEG without a JFIF marker";
+    if (startsWith("GIF8"sv))
+        return "a GIF of an unknown version";
+    // A signature with its line ends changed, as a copy in text mode leaves it.
+    if (startsWith("PNG"sv, 1))
+        return "a PNG with a damaged signature";
+    if (startsWith("II*\0"sv) || startsWith("MM\0*"sv))
+        return "a TIFF image";
+    if (startsWith("RIFF"sv) && startsWith("WEBP"sv, 8))
+        return "a WebP image";
+    if (startsWith("ftypavif"sv, 4) || startsWith("ftypheic"sv, 4))
+        return "an AVIF or HEIF image";
+    return std::string();
 }

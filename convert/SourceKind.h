@@ -1,6 +1,10 @@
 // Source format detection by signature bytes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 class CFile;
 class ImageSource;
 
@@ -18,3 +22,8 @@ enum SourceKind : int {
 SourceKind DetectSourceKind(CFile& file);
 // The same rules over a source the kit decodes from, positioned at its start.
 SourceKind DetectSourceKind(ImageSource& source);
+
+// What a file that detection refused seems to be, from its first bytes (up to kDescribeBytes),
+// for the user's message: "an 8-bit BMP", "a JPEG without a JFIF marker"...; empty when unsure.
+constexpr std::size_t kDescribeBytes = 54;
+std::string DescribeUnrecognised(const std::uint8_t* head, std::size_t size);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -67,7 +68,34 @@ void CFile::Close()
     ReleaseHandle();
 }
 
+bool CFile::FailOpen(long osError)
+{
+    m_lOpenError = osError;
+    return false;
+}
+
+namespace {
+// The system's sentences end in a full stop and, on Windows, a line break: ours go in parentheses.
+CString TrimSentence(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? CString("unknown error") : CString(text.c_str());
+}
+} // namespace
+
 #ifdef _WIN32
+
+CString SystemErrorText(long osError)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(osError), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const std::string words = length != 0 && text ? std::string(text, length) : "error " + std::to_string(osError);
+    LocalFree(text);
+    return TrimSentence(words);
+}
 
 namespace {
 CFileException::Cause CauseOf(DWORD error)
@@ -109,9 +137,10 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
     HANDLE handle = CreateFileA(fileName ? fileName : "", access, shared ? FILE_SHARE_READ : 0, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return FailOpen(static_cast<long>(GetLastError()));
     m_hFile = handle;
     m_strFileName = fileName;
+    m_lOpenError = 0;
     return true;
 }
 
@@ -183,6 +212,11 @@ std::uint64_t CFile::GetLength() const
 }
 
 #else // POSIX
+
+CString SystemErrorText(long osError)
+{
+    return TrimSentence(std::strerror(static_cast<int>(osError)));
+}
 
 namespace {
 CFileException::Cause CauseOf(int error)
@@ -267,23 +301,28 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
         fd = ::open(fileName ? fileName : "", flags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;
+        return FailOpen(errno);
 
     const bool shared = (openFlags & shareDenyNone) && flags == (O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)
-        || !HeldFiles().Claim(info.st_dev, info.st_ino, shared)) {
+    const int refused = fstat(fd, &info) != 0                              ? errno
+                      : S_ISDIR(info.st_mode)                              ? EISDIR
+                      : !HeldFiles().Claim(info.st_dev, info.st_ino, shared) ? EBUSY
+                                                                           : 0;
+    if (refused != 0) {
         ::close(fd);
-        return false;
+        return FailOpen(refused);
     }
     // A file just created is already empty: truncating it anyway makes ext4 flush it on close.
     if ((openFlags & modeCreate) && S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0) != 0) {
+        const int error = errno;
         HeldFiles().Release(info.st_dev, info.st_ino);
         ::close(fd);
-        return false;
+        return FailOpen(error);
     }
     m_fd = fd;
     m_strFileName = fileName;
+    m_lOpenError = 0;
     return true;
 }
 
@@ -362,7 +401,7 @@ std::uint64_t CFile::GetLength() const
 
 #endif
 
-bool WriteWholeFile(const char* path, const void* data, std::size_t size)
+bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError)
 {
     // ext4 flushes a file rewritten after truncation when it is closed, and truncating it again,
     // in the next run of a build, waits for that flush to end: a file of the same length is
@@ -371,8 +410,11 @@ bool WriteWholeFile(const char* path, const void* data, std::size_t size)
         return false; // more than one write can take; never asked for
     CFile file;
     const bool sameLength = file.Open(path, CFile::modeWrite) && file.GetLength() == size;
-    if (!sameLength && !file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    if (!sameLength && !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+        if (osError)
+            *osError = file.GetOpenError();
         return false;
+    }
     if (size != 0)
         file.Write(data, static_cast<unsigned>(size));
     file.Close();

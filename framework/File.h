@@ -43,6 +43,10 @@ private:
 // Words of the cause, such as "the disk is full"; never empty.
 const char* DescribeFileCause(CFileException::Cause cause);
 
+// The system's own words for an error number (errno, or GetLastError on Windows), such as
+// "No such file or directory", without a final full stop or line break; never empty.
+CString SystemErrorText(long osError);
+
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -73,6 +77,8 @@ public:
     virtual bool IsOpen() const;
 
     const CString& GetFilePath() const { return m_strFileName; }
+    // Why the last Open failed, as the system's error number (see SystemErrorText); 0 after a success.
+    long GetOpenError() const { return m_lOpenError; }
 
 protected:
     [[noreturn]] void Throw(CFileException::Cause cause, long osError) const;
@@ -81,6 +87,9 @@ protected:
 
 private:
     void ReleaseHandle();
+    bool FailOpen(long osError);
+
+    long m_lOpenError = 0;
 
 #ifdef _WIN32
     void* m_hFile = nullptr;
@@ -89,7 +98,7 @@ private:
 #endif
 };
 
-// Creates or replaces the file at `path` with `size` bytes; false when it cannot be created.
-// Write errors throw as CFile's do. An existing file of that very length is overwritten in
-// place rather than truncated first (see File.cpp).
-bool WriteWholeFile(const char* path, const void* data, std::size_t size);
+// Creates or replaces the file at `path` with `size` bytes; false when it cannot be created, with
+// the system's error number in *osError when asked. Write errors throw as CFile's do. An existing
+// file of that very length is overwritten in place rather than truncated first (see File.cpp).
+bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError = nullptr);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -137,16 +138,16 @@ TEST(Contract, DefaultBytesEqualTheDialogsConversion)
         }
 }
 
-// Runs the tool in a fresh folder made ready by setup: it must refuse with the message and leave
-// the folder as it was.
-void ExpectRefusal(const std::function<void(const Scene&)>& setup, const Args& args, const char* message)
+// Runs the tool in a fresh folder made ready by setup: it must refuse with the message, in context
+// ("pelmorin-cli: PATH: TEXT (reason)"), and leave the folder as it was.
+void ExpectRefusal(const std::function<void(const Scene&)>& setup, const Args& args, const std::string& message)
 {
     Scene scene;
     setup(scene);
     const Names before = scene.Entries();
     const ProcessResult result = scene.Run(args);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, std::string(message) + "\n");
+    EXPECT_EQ(result.err, "pelmorin-cli: " + message + "\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(scene.Entries(), before);
 }
@@ -157,7 +158,7 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
         for (PixelFormat format : kFormats) {
             SCOPED_TRACE(std::string(refused.name) + " -f " + FormatArg(format));
             ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.dir.Path()); },
-                          {"-f", FormatArg(format), refused.fileName, "target.bmp"}, refused.message);
+                          {"-f", FormatArg(format), refused.fileName, "target.bmp"}, refused.InContext(refused.fileName));
         }
 
     // Refusals of the command line's own: the size asked for, and targets it cannot create.
@@ -165,26 +166,97 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
         const char* what;
         std::function<void(const Scene&)> setup;
         Args args;
-        const char* message;
+        std::string message;
     };
     const auto good = [](const Scene& s) { WritePng(s.Path("good.png"), Gradient(120, 32)); };
+    const std::string noFolder = " (" + SystemReason(ENOENT, 3) + ")"; // ERROR_PATH_NOT_FOUND
+    const std::string isFolder = " (" + SystemReason(EISDIR, 5) + ")"; // ERROR_ACCESS_DENIED
     const Row rows[] = {
         {"other size asked for", [](const Scene& s) { WritePng(s.Path("small.png"), Gradient(120, 32)); },
-         {"--size", "160x128", "small.png", "target.bmp"}, "Wrong dimensions (not 128x160)."},
-        {"target folder missing", good, {"good.png", "no-such-folder/target.bmp"}, "Unable to create target file!"},
+         {"--size", "160x128", "small.png", "target.bmp"}, "small.png: Wrong dimensions (not 128x160). (the image is 120x32)"},
+        {"target folder missing", good, {"good.png", "no-such-folder/target.bmp"},
+         "no-such-folder/target.bmp: Unable to create target file!" + noFolder},
+        {"target is a folder", good, {"good.png", "."}, ".: Unable to create target file!" + isFolder},
         {"C array into a missing folder", good, {"--c-array", "good.png", "no-such-folder/target.c"},
-         "Unable to create target file!"},
+         "no-such-folder/target.c: Unable to create target file!" + noFolder},
+        {"header into a missing folder", good, {"--c-array", "--c-header", "no-such-folder/t.h", "good.png", "t.c"},
+         "no-such-folder/t.h: Unable to create target file!" + noFolder},
         {"preview into a missing folder", good, {"--preview", "no-such-folder/p.png", "good.png"},
-         "Unable to create preview file!"},
+         "no-such-folder/p.png: Unable to create preview file!" + noFolder},
         // An empty TARGET names no file: refused as the dialog refuses an empty Target field.
-        {"empty target", good, {"good.png", ""}, "Unable to create target file!"},
-        {"empty C array target", good, {"--c-array", "good.png", ""}, "Unable to create target file!"},
-        {"empty target beside a preview", good, {"--preview", "p.png", "good.png", ""}, "Unable to create target file!"},
-        {"empty target, source refused first", [](const Scene&) {}, {"missing.png", ""}, "File open error!"},
+        {"empty target", good, {"good.png", ""}, "Unable to create target file! (TARGET is an empty name)"},
+        {"empty C array target", good, {"--c-array", "good.png", ""}, "Unable to create target file! (TARGET is an empty name)"},
+        {"empty target beside a preview", good, {"--preview", "p.png", "good.png", ""},
+         "Unable to create target file! (TARGET is an empty name)"},
+        {"empty target, source refused first", [](const Scene&) {}, {"missing.png", ""},
+         "missing.png: File open error! (" + SystemReason(ENOENT, 2) + ")"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ExpectRefusal(row.setup, row.args, row.message);
+    }
+}
+
+// No run writes over its source or over another file of its own: the same name twice is a usage
+// error, the same file under another name a refusal; either way nothing is written.
+TEST(Contract, NoRunWritesOverItsOwnFiles)
+{
+    struct Row {
+        const char* what;
+        Args args;
+        int exitCode;
+        std::string message; // the first line of stderr, after "pelmorin-cli: "
+    };
+    const std::string overwrite = ": Would overwrite another file of this run! (the same file as ";
+#ifdef _WIN32
+    const std::string here = ".\\";
+#else
+    const std::string here = "./";
+#endif
+    const Row rows[] = {
+        {"target named as the source", {"same.png", "same.png"}, 2, "TARGET same.png would overwrite SOURCE same.png"},
+        {"preview named as the source", {"--preview", "same.png", "same.png"}, 2,
+         "--preview same.png would overwrite SOURCE same.png"},
+        {"header named as the source", {"--c-array", "--c-header", "same.png", "same.png", "t.c"}, 2,
+         "--c-header same.png would overwrite SOURCE same.png"},
+        {"depfile named as the source", {"--depfile", "same.png", "same.png", "t.raw"}, 2,
+         "--depfile same.png would overwrite SOURCE same.png"},
+        {"preview named as the target", {"--preview", "t.raw", "same.png", "t.raw"}, 2,
+         "--preview t.raw would overwrite TARGET t.raw"},
+        {"target through ./", {"same.png", "./same.png"}, 1, "./same.png" + overwrite + "SOURCE same.png)"},
+        {"target through a hard link", {"same.png", "link.png"}, 1, "link.png" + overwrite + "SOURCE same.png)"},
+        {"target through another folder's name", {"same.png", "sub/../same.png"}, 1,
+         "sub/../same.png" + overwrite + "SOURCE same.png)"},
+        {"preview through ./", {"--preview", "./same.png", "same.png"}, 1, "./same.png" + overwrite + "SOURCE same.png)"},
+        {"header through a hard link", {"--c-array", "--c-header", "link.png", "same.png", "t.c"}, 1,
+         "link.png" + overwrite + "SOURCE same.png)"},
+        {"depfile through ./", {"--depfile", "./same.png", "same.png", "t.raw"}, 1,
+         "./same.png" + overwrite + "SOURCE same.png)"},
+        // Neither exists yet: the full paths tell.
+        {"preview and target, new", {"--preview", "./new.raw", "same.png", "new.raw"}, 1,
+         "./new.raw" + overwrite + "TARGET new.raw)"},
+        {"batch target over its source", {"--out-dir", ".", "--ext", "png", "same.png"}, 1,
+         here + "same.png" + overwrite + "SOURCE same.png)"},
+        {"batch target over another source", {"--out-dir", "sub", "--ext", "png", "other.gif", "sub/other.png"}, 1,
+         "sub" + here.substr(1) + "other.png" + overwrite + "SOURCE sub/other.png)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Scene scene;
+        ASSERT_TRUE(WritePng(scene.Path("same.png"), Gradient(120, 32)));
+        ASSERT_TRUE(WriteGif(scene.Path("other.gif"), Blocks(120, 32)));
+        fs::create_directory(scene.Path("sub"));
+        ASSERT_TRUE(WritePng(scene.Path("sub/other.png"), DistinctColours(120, 32)));
+        fs::create_hard_link(scene.Path("same.png"), scene.Path("link.png"));
+        const Bytes source = scene.Read("same.png"), other = scene.Read("sub/other.png");
+        const Names before = scene.Entries();
+
+        const ProcessResult result = scene.Run(row.args);
+        EXPECT_EQ(result.exitCode, row.exitCode);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "pelmorin-cli: " + row.message + "\n");
+        EXPECT_EQ(scene.Entries(), before);
+        EXPECT_EQ(scene.Read("same.png"), source);
+        EXPECT_EQ(scene.Read("sub/other.png"), other);
     }
 }
 
@@ -481,7 +553,8 @@ TEST(DepFile, OnlyAfterSuccess)
 
     const ProcessResult unwritable = scene.Run({"--depfile", "no-such-folder/logo.d", "good.png", "logo.bmp"});
     EXPECT_EQ(unwritable.exitCode, 1);
-    EXPECT_EQ(unwritable.err, "Unable to create dependency file!\n");
+    EXPECT_EQ(unwritable.err, "pelmorin-cli: no-such-folder/logo.d: Unable to create dependency file! ("
+                                  + SystemReason(ENOENT, 3) + ")\n");
 }
 
 // The preview's pixels against the raw file's words, each enlarged scale x scale.
@@ -560,7 +633,7 @@ TEST(Preview, FromAnEarlierRawFile)
     // A raw file of another length is refused like an image of another size.
     const ProcessResult wrong = scene.Run({"--from-raw", "--preview", "wrong.png", "small.bmp"});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_EQ(wrong.err, "Wrong dimensions (not 32x120).\n");
+    EXPECT_EQ(wrong.err, "pelmorin-cli: small.bmp: Wrong dimensions (not 32x120). (the file is 182 bytes, not 7680)\n");
     EXPECT_FALSE(fs::exists(scene.Path("wrong.png")));
 }
 
@@ -741,6 +814,28 @@ TEST(StandardStreams, OneEndPipedTheOtherAFile)
     EXPECT_EQ(scene.Read("t.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
 }
 
+// As compressors do: raw words or a PNG would only garble a terminal; C source is text.
+TEST(StandardStreams, NoBinaryToATerminal)
+{
+    if (!TerminalAvailable())
+        GTEST_SKIP() << "no pseudo-terminal here";
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
+    const Names before = scene.Entries();
+    for (const Args& args : {Args{"good.png", "-"}, Args{"--preview", "-", "good.png"}, Args{"--preview", "-", "good.png", "t.raw"},
+                             Args{"--test-card", "-"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const ProcessResult result = RunWithTerminal(CliPath(), args, scene.dir.Path().string(), true);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.rfind("pelmorin-cli: not writing binary output to a terminal: redirect standard output", 0), 0)
+            << result.err;
+        EXPECT_EQ(scene.Entries(), before);
+    }
+    const ProcessResult text = RunWithTerminal(CliPath(), {"--c-array", "good.png", "-"}, scene.dir.Path().string(), true);
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.err.find("const uint16_t good["), std::string::npos) << text.err;
+}
+
 TEST(StandardStreams, RefusalsWriteNothingToStandardOutput)
 {
     Scene scene;
@@ -753,24 +848,29 @@ TEST(StandardStreams, RefusalsWriteNothingToStandardOutput)
         const char* what;
         Args args;
         Bytes input;
-        const char* message;
+        std::string message;
     };
+    const std::string noFolder = " (" + SystemReason(ENOENT, 3) + ")";
     const Row rows[] = {
-        {"nothing piped", {"-", "-"}, {}, "Unknown format."},
-        {"text", {"-", "-"}, {'h', 'e', 'l', 'l', 'o', '\n'}, "Unknown format."},
-        {"truncated PNG", {"-", "-"}, Bytes(good.begin(), good.begin() + 60), "Unable to decode source image!"},
-        {"wrong size", {"-", "-"}, scene.Read("portrait.png"), "Wrong dimensions (not 32x120)."},
-        {"over the limit", {"-", "-"}, tooLarge, "Standard input too large (over 16 MiB)."},
-        {"raw file of another length", {"--from-raw", "-", "-"}, good, "Wrong dimensions (not 32x120)."},
-        {"preview refused beside", {"--preview", "no-such-folder/p.png", "-", "-"}, good, "Unable to create preview file!"},
-        {"target refused beside", {"--preview", "-", "good.png", "no-such-folder/t.raw"}, {}, "Unable to create target file!"},
+        {"nothing piped", {"-", "-"}, {}, "standard input: Unknown format. (an empty file)"},
+        {"text", {"-", "-"}, {'h', 'e', 'l', 'l', 'o', '\n'}, "standard input: Unknown format."},
+        {"truncated PNG", {"-", "-"}, Bytes(good.begin(), good.begin() + 60),
+         "standard input: Unable to decode source image! (the data is damaged or truncated)"},
+        {"wrong size", {"-", "-"}, scene.Read("portrait.png"), "standard input: Wrong dimensions (not 32x120). (the image is 32x120)"},
+        {"over the limit", {"-", "-"}, tooLarge, "standard input: Standard input too large (over 16 MiB)."},
+        {"raw file of another length", {"--from-raw", "-", "-"}, good,
+         "standard input: Wrong dimensions (not 32x120). (the file is " + std::to_string(good.size()) + " bytes, not 7680)"},
+        {"preview refused beside", {"--preview", "no-such-folder/p.png", "-", "-"}, good,
+         "no-such-folder/p.png: Unable to create preview file!" + noFolder},
+        {"target refused beside", {"--preview", "-", "good.png", "no-such-folder/t.raw"}, {},
+         "no-such-folder/t.raw: Unable to create target file!" + noFolder},
     };
     const Names before = scene.Entries();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const ProcessResult result = scene.Run(row.args, row.input);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, std::string(row.message) + "\n");
+        EXPECT_EQ(result.err, "pelmorin-cli: " + row.message + "\n");
         EXPECT_EQ(result.outBytes, "");
         EXPECT_EQ(scene.Entries(), before);
     }
@@ -790,29 +890,42 @@ TEST(Batch, DamagedSourceDoesNotStopTheOthers)
     ASSERT_TRUE(WritePng(scene.Path("LOUD.BMP"), blocks));
     ASSERT_TRUE(WritePng(scene.Path("wide.png"), Gradient(240, 64)));
     Args args = {"--out-dir", "out", "good.png", "broken.png", "icon.gif", "missing.png", "my.dir/picture", "LOUD.BMP", "wide.png"};
-    Names targets = {"LOUD.BMP", "good.bmp", "icon.bmp", "picture.bmp"};
+    // Raw targets are .raw, never .bmp: an image viewer would take headerless words for a broken picture.
+    Names targets = {"LOUD.raw", "good.raw", "icon.raw", "picture.raw"};
 #ifndef _WIN32
     // Windows drops a file name's trailing dot, so this one is for POSIX systems only.
     ASSERT_TRUE(WriteBmp24(scene.Path("dot."), blocks));
     args.push_back("dot.");
-    targets.insert(targets.begin(), "dot..bmp");
+    targets.insert(targets.begin(), "dot..raw");
 #endif
     const Names before = scene.Entries();
     const ProcessResult result = scene.Run(args);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     // Refusals only, one per line, in order: nothing else on a stderr that is not a terminal.
-    EXPECT_EQ(result.err, "broken.png: Unable to decode source image!\n"
-                          "missing.png: File open error!\n"
-                          "wide.png: Wrong dimensions (not 32x120).\n");
+    EXPECT_EQ(result.err, "broken.png: Unable to decode source image! (the data is damaged or truncated)\n"
+                          "missing.png: File open error! (" + SystemReason(ENOENT, 2) + ")\n"
+                          "wide.png: Wrong dimensions (not 32x120). (the image is 240x64)\n");
     EXPECT_EQ(FolderEntries(scene.Path("out")), Sorted(targets));
-    EXPECT_EQ(scene.Read("out/good.bmp"), ExpectedRaw(picture, PixelFormat::Rgb565));
-    EXPECT_EQ(scene.Read("out/icon.bmp"), ExpectedRaw(blocks, PixelFormat::Rgb565));
-    EXPECT_EQ(scene.Read("out/picture.bmp"), ExpectedRaw(picture, PixelFormat::Rgb565));
-    EXPECT_EQ(scene.Read("out/LOUD.BMP"), ExpectedRaw(blocks, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/good.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/icon.raw"), ExpectedRaw(blocks, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/picture.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/LOUD.raw"), ExpectedRaw(blocks, PixelFormat::Rgb565));
     Names after = before;
     after.push_back("out");
     EXPECT_EQ(scene.Entries(), Sorted(after));
+}
+
+TEST(Batch, RefusedTargetIsNamedInTheSourcesLine)
+{
+    Scene scene;
+    ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
+    ASSERT_TRUE(WritePng(scene.Path("other.png"), Gradient(120, 32)));
+    fs::create_directories(scene.Path("out/good.raw")); // a folder where the target would go
+    const ProcessResult result = scene.Run({"--out-dir", "out", "good.png", "other.png"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "good.png: Unable to create target file! (out/good.raw: " + SystemReason(EISDIR, 5) + ")\n");
+    EXPECT_TRUE(fs::exists(scene.Path("out/other.raw")));
 }
 
 TEST(Batch, EveryOptionAppliesToEachSource)
@@ -822,8 +935,8 @@ TEST(Batch, EveryOptionAppliesToEachSource)
     ASSERT_TRUE(WritePng(scene.Path("first.png"), first));
     ASSERT_TRUE(WriteBmp24(scene.Path("second.bmp"), second));
     ExpectSilentSuccess(scene.Run({"-f", "18", "--big-endian", "--out-dir", "raw", "first.png", "second.bmp"}));
-    EXPECT_EQ(scene.Read("raw/first.bmp"), ExpectedRaw(first, PixelFormat::Rgb666, ByteOrder::Big));
-    EXPECT_EQ(scene.Read("raw/second.bmp"), ExpectedRaw(second, PixelFormat::Rgb666, ByteOrder::Big));
+    EXPECT_EQ(scene.Read("raw/first.raw"), ExpectedRaw(first, PixelFormat::Rgb666, ByteOrder::Big));
+    EXPECT_EQ(scene.Read("raw/second.raw"), ExpectedRaw(second, PixelFormat::Rgb666, ByteOrder::Big));
 
     ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src/", "first.png", "second.bmp"}));
     EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"first.c", "second.c"}));
@@ -838,10 +951,10 @@ TEST(Batch, ExtGivesTheTargetsExtension)
     const RgbImage picture = DistinctColours(120, 32);
     ASSERT_TRUE(WritePng(scene.Path("logo.png"), picture));
     ASSERT_TRUE(WriteGif(scene.Path("icon"), Blocks(120, 32)));
-    ASSERT_TRUE(WritePng(scene.Path("keep.RAW"), picture));
-    ExpectSilentSuccess(scene.Run({"--out-dir", "out", "--ext", "raw", "logo.png", "icon", "keep.RAW"}));
-    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"icon.raw", "keep.RAW", "logo.raw"}));
-    EXPECT_EQ(scene.Read("out/logo.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
+    ASSERT_TRUE(WritePng(scene.Path("keep.BIN"), picture));
+    ExpectSilentSuccess(scene.Run({"--out-dir", "out", "--ext", "bin", "logo.png", "icon", "keep.BIN"}));
+    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"icon.bin", "keep.BIN", "logo.bin"}));
+    EXPECT_EQ(scene.Read("out/logo.bin"), ExpectedRaw(picture, PixelFormat::Rgb565));
 
     ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src", "--ext=.h", "logo.png"}));
     EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"logo.h"}));
@@ -858,7 +971,7 @@ TEST(Batch, LaterSourceWithTheSameTargetNameIsRefused)
     const ProcessResult result = scene.Run({"--out-dir", "out", "a/logo.png", "b/logo.gif"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "b/logo.gif: Target name already used by an earlier source.\n");
-    EXPECT_EQ(scene.Read("out/logo.bmp"), ExpectedRaw(first, PixelFormat::Rgb565));
+    EXPECT_EQ(scene.Read("out/logo.raw"), ExpectedRaw(first, PixelFormat::Rgb565));
 }
 
 TEST(Batch, ProgressLineOnlyOnATerminal)
@@ -875,7 +988,7 @@ TEST(Batch, ProgressLineOnlyOnATerminal)
     EXPECT_NE(onTerminal.err.find("\rpelmorin-cli: 0/3 one.png"), std::string::npos) << onTerminal.err;
     // The line is wiped at the end, so the shell's prompt starts clean.
     EXPECT_EQ(onTerminal.err.back(), '\r');
-    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"one.bmp", "three.bmp", "two.bmp"}));
+    EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"one.raw", "three.raw", "two.raw"}));
 
     ExpectSilentSuccess(scene.Run(args));
 }

@@ -85,7 +85,7 @@ TEST(CommandLine, OptionsSetWhatTheySay)
          [](const CommandLine& l) {
              EXPECT_EQ(l.outDir, "out");
              EXPECT_EQ(l.sources, (Args{"a.png", "b.gif", "c.jpg"}));
-             EXPECT_EQ(BatchExtension(l), "bmp");
+             EXPECT_EQ(BatchExtension(l), "raw");
          }},
         {{"--out-dir", "out", "--ext", ".raw", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "raw"); }},
         {{"--c-array", "--out-dir", "out", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "c"); }},
@@ -193,7 +193,7 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--c-array", "--c-header", "it's.h", "a", "b.c"}, "cannot be named in an #include line"},
         {{"--c-array", "--c-header", "caf\xc3\xa9.h", "a", "b.c"}, "cannot be named in an #include line"},
         {{"--c-array", "--c-header", "inc/", "a", "b.c"}, "cannot be named in an #include line"},
-        {{"--c-array", "--c-header", "b.c", "a", "b.c"}, "would overwrite another file"},
+        {{"--c-array", "--c-header", "b.c", "a", "b.c"}, "--c-header b.c would overwrite TARGET b.c"},
         {{"--c-array", "--out-dir", "out", "--c-header", "a.h", "a"}, "--c-header names one header"},
         {{"--c-array", "--c-section", "", "a", "b"}, "cannot name a section"},
         {{"--c-array", "--c-section", ".data\")))\nint x;//", "a", "b"}, "cannot name a section"},
@@ -204,8 +204,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--c-array", "--c-align", "8192", "a", "b"}, "alignment must be a power of two"},
         {{"--c-array", "--c-align", "0x10", "a", "b"}, "alignment must be a power of two"},
         {{"--depfile", "", "a", "b"}, "--depfile needs a file name"},
-        {{"--depfile", "b", "a", "b"}, "would overwrite another file"},
-        {{"--depfile", "a", "a", "b"}, "would overwrite another file"},
+        {{"--depfile", "b", "a", "b"}, "--depfile b would overwrite TARGET b"},
+        {{"--depfile", "a", "a", "b"}, "--depfile a would overwrite SOURCE a"},
         {{"--depfile", "d", "a", "b\nc"}, "a dependency file cannot name a path with a line break"},
         {{"--depfile", "d", "--out-dir", "out", "ok.png", "a\rb.png"}, "a dependency file cannot name a path with a line break"},
         {{"--out-dir", "out", "-"}, "- (standard input) is one source, not --out-dir"},

@@ -102,7 +102,7 @@ TEST(SharedSource, ConvertsWhileAnotherProgramReadsIt)
         {{"logo.png", "plain.raw"}, "plain.raw", ExpectedRaw(picture, PixelFormat::Rgb565)},
         {{"-f", "18", "--big-endian", "logo.png", "options.raw"}, "options.raw",
          ExpectedRaw(picture, PixelFormat::Rgb666, ByteOrder::Big)},
-        {{"--out-dir", "out", "logo.png"}, "out/logo.bmp", ExpectedRaw(picture, PixelFormat::Rgb565)},
+        {{"--out-dir", "out", "logo.png"}, "out/logo.raw", ExpectedRaw(picture, PixelFormat::Rgb565)},
         {{"--from-raw", "--big-endian", "old.raw", "copy.raw"}, "copy.raw",
          ExpectedRaw(picture, PixelFormat::Rgb565, ByteOrder::Big)},
     };
@@ -123,7 +123,7 @@ TEST(SharedSource, AProgramHoldingTheSourceExclusivelyGetsFileOpenError)
     ASSERT_TRUE(held.IsOpen());
     const ProcessResult result = RunProcess(CliPath(), {"logo.png", "target.raw"}, dir.Path().string());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "File open error!\n");
+    EXPECT_EQ(result.err.rfind("pelmorin-cli: logo.png: File open error! (", 0), 0) << result.err;
     EXPECT_FALSE(fs::exists(dir.File("target.raw")));
 }
 #endif
@@ -149,7 +149,7 @@ TEST(SharedSource, RunsAtOnceOnOneSourceDoNotDisturbEachOther)
             EXPECT_EQ(ReadBytes(dir.File(runs[i].back())), expected);
         } else {
             EXPECT_EQ(results[i].exitCode, 1);
-            EXPECT_EQ(results[i].err, "Wrong dimensions (not 32x120).\n");
+            EXPECT_EQ(results[i].err, "pelmorin-cli: large.png: Wrong dimensions (not 32x120). (the image is 2048x2048)\n");
             EXPECT_FALSE(fs::exists(dir.File(runs[i].back())));
         }
     }
@@ -190,8 +190,8 @@ TEST(FileNames, CyrillicAndJapaneseNamesWork)
         const ProcessResult batch =
             RunProcess(CliPath(), {"--out-dir", name + u8"-выход", name + ".png", u8"нет-" + name + ".png"}, here);
         EXPECT_EQ(batch.exitCode, 1);
-        EXPECT_EQ(batch.err, u8"нет-" + name + ".png: File open error!\n");
-        EXPECT_EQ(ReadPath(folder / fs::u8path(name + u8"-выход") / fs::u8path(name + ".bmp")),
+        EXPECT_EQ(batch.err.rfind(u8"нет-" + name + ".png: File open error! (", 0), 0) << batch.err;
+        EXPECT_EQ(ReadPath(folder / fs::u8path(name + u8"-выход") / fs::u8path(name + ".raw")),
                   ExpectedRaw(picture, PixelFormat::Rgb565));
     }
 }

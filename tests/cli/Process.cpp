@@ -220,11 +220,12 @@ bool TerminalAvailable()
 #endif
 }
 
-ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir)
+ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                              bool outputToo)
 {
     ProcessResult result;
 #ifdef _WIN32
-    (void)program, (void)args, (void)workDir;
+    (void)program, (void)args, (void)workDir, (void)outputToo;
     throw std::runtime_error("no pseudo-terminals here");
 #else
     fixtures::TempDir capture;
@@ -240,8 +241,8 @@ ProcessResult RunWithTerminal(const std::string& program, const std::vector<std:
     if (child == 0) {
         setsid();
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(terminal.c_str(), O_RDWR);
+        const int out = outputToo ? err : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0
             || chdir(workDir.c_str()) != 0)
             _exit(127);

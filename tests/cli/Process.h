@@ -27,5 +27,7 @@ std::vector<ProcessResult> RunTogether(const std::string& program, const std::ve
 // Whether RunWithTerminal can run here (POSIX pseudo-terminals).
 bool TerminalAvailable();
 
-// The same with standard error on a pseudo-terminal; err holds what the terminal showed.
-ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir);
+// The same with standard error on a pseudo-terminal, and standard output too when outputToo;
+// err holds what the terminal showed.
+ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                              bool outputToo = false);

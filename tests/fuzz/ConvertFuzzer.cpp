@@ -183,12 +183,25 @@ void CheckStandardInput(Setting& setting, const fuzzing::ConvertInput& input, co
     if (!line.outDir.empty() || line.sources.front() != kStandardStream || input.streamWords.size() != 1
         || line.target == kStandardStream || line.options.previewPath == kStandardStream)
         return;
+    // Read from the file, a run that writes that file would write over its own source.
+    if (FilesWritten(setting, line).count(setting.Name(setting.paths.source)) != 0)
+        return;
     std::vector<std::string> args = input.args;
     args[input.streamWords.front()] = setting.paths.source;
     setting.folder.Empty();
     fuzzing::WriteScratch(setting.paths.source, input.source.data(), input.source.size());
     const fuzzing::CliRun fromFile = fuzzing::RunCli(setting.folder.Path(), args, {});
-    if (fromFile.status != run.status || fromFile.errors != run.errors)
+    // The message names the source as it came, and a raw file's length is known only from a file.
+    const auto said = [&](std::string errors, const std::string& name) {
+        const std::string prefix = "pelmorin-cli: " + name + ": ";
+        if (errors.compare(0, prefix.size(), prefix) == 0)
+            errors.replace(0, prefix.size(), "pelmorin-cli: SOURCE: ");
+        const std::size_t reason = errors.rfind(" (");
+        if (line.options.fromRaw && reason != std::string::npos && errors.compare(errors.size() - 2, 2, ")\n") == 0)
+            errors.erase(reason, errors.size() - 1 - reason);
+        return errors;
+    };
+    if (fromFile.status != run.status || said(fromFile.errors, setting.paths.source) != said(run.errors, "standard input"))
         Fail("standard input and the file give different outcomes", input.args);
     FolderContents files = setting.folder.Contents(), piped = after;
     if (line.options.targetKind == TargetKind::CArray) {
@@ -213,7 +226,13 @@ void CheckAgainstDialog(const Setting& setting, const CommandLine& line, const f
                                                     WriterFor(line.options.format, setting.dialogTarget.c_str()));
     if ((dialog == Outcome::Success) != (run.status == kExitOk))
         Fail("the command line's and the dialog's conversions disagree", args);
-    if (dialog != Outcome::Success && run.errors != OutcomeMessage(dialog).str() + "\n")
+    // The dialog's text word for word, in context: "pelmorin-cli: SOURCE: TEXT" and maybe " (reason)".
+    const std::string said = "pelmorin-cli: " + line.sources[0] + ": " + OutcomeMessage(dialog).str();
+    const bool inContext = run.errors.compare(0, said.size(), said) == 0
+                        && (run.errors.size() == said.size() + 1
+                            || (run.errors.compare(said.size(), 2, " (") == 0 && run.errors.size() > said.size() + 4
+                                && run.errors.compare(run.errors.size() - 2, 2, ")\n") == 0));
+    if (dialog != Outcome::Success && !inContext)
         Fail("the command line's message differs from the dialog's: " + run.errors, args);
     std::vector<std::uint8_t> fromDialog;
     const bool written = fuzzing::ReadScratch(setting.dialogTarget, fromDialog);
@@ -246,10 +265,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::CliRun run = fuzzing::RunCli(setting.folder.Path(), args, input.source);
     const FolderContents after = setting.folder.Contents();
 
-    // The source stays as it was, unless the words name it as a file to write.
+    // The source stays as it was: a run may write it only when the words name it as a file to write
+    // and not as a SOURCE of the same run, under any spelling.
     const std::string sourceName = setting.Name(setting.paths.source);
     const std::set<std::string> named = parsed ? FilesWritten(setting, line) : std::set<std::string>();
-    if (named.count(sourceName) == 0 && (after.count(sourceName) == 0 || after.at(sourceName) != input.source))
+    const bool readHere = parsed && !line.options.testCard
+                       && std::any_of(line.sources.begin(), line.sources.end(),
+                                      [&](const std::string& source) { return IsFile(source) && setting.Name(source) == sourceName; });
+    if ((named.count(sourceName) == 0 || readHere) && (after.count(sourceName) == 0 || after.at(sourceName) != input.source))
         Fail("the source was modified", args);
     if (!parsed || line.action != CommandLine::Action::Convert) {
         if (after != before)

@@ -34,6 +34,19 @@ while IFS=$'\t' read -r _ status message; do
   [[ $status == 1 ]] && messages[$message]=1
 done <"$work/corpus/manifest.tsv"
 
+# The tool's fixed text in a message "pelmorin-cli: SOURCE: TEXT" or "... TEXT (reason)": one of
+# the manifest's texts, or the whole message when it has none of them.
+fixed_text() { # message source
+  local text=${1#"pelmorin-cli: $2: "} known
+  for known in "${!messages[@]}"; do
+    if [[ $text == "$known" || $text == "$known ("*")" ]]; then
+      printf '%s' "$known"
+      return
+    fi
+  done
+  printf '%s' "$1"
+}
+
 failures=0
 count=0
 existing_is_before=0
@@ -63,15 +76,16 @@ while IFS=$'\t' read -r name want_status want_message; do
   status=$?
   set -e
   message=$(<"$work/stderr")
+  text=$(fixed_text "$message" "$work/corpus/$name")
 
   if ((status > 1)); then
     fail "exit status $status (a crash, or over its time or memory): ${message:0:300}"
     continue
   fi
   if [[ $want_status != '*' ]]; then
-    [[ $status == "$want_status" && $message == "$want_message" ]] ||
+    [[ $status == "$want_status" && $text == "$want_message" ]] ||
       fail "expected exit $want_status '$want_message', got exit $status '$message'"
-  elif ((status == 1)) && [[ -z ${messages[$message]+set} ]]; then
+  elif ((status == 1)) && [[ -z ${messages[$text]+set} ]]; then
     fail "refused with an unexpected message '$message'"
   elif ((status == 0)) && [[ -n $message ]]; then
     fail "converted but printed '$message'"

@@ -273,7 +273,7 @@ TEST(TestCard, IsRefusedWhereItCannotBe)
     Scene scene;
     std::string err;
     EXPECT_EQ(scene.Run({"--test-card", "--size", "120x32", scene.Path("no-such-folder/card.raw")}, &err), kExitRefused);
-    EXPECT_EQ(err, "Unable to create target file!\n");
+    EXPECT_EQ(err.rfind("pelmorin-cli: " + scene.Path("no-such-folder/card.raw") + ": Unable to create target file! (", 0), 0) << err;
 }
 
 struct ReadBack {

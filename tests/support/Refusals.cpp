@@ -3,6 +3,10 @@
 
 #include "Fixtures.h"
 
+#include "framework/File.h"
+
+#include <cerrno>
+
 namespace fixtures {
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -25,7 +29,26 @@ constexpr char kFileOpen[] = "File open error!";
 constexpr char kUnknown[] = "Unknown format.";
 constexpr char kDecode[] = "Unable to decode source image!";
 constexpr char kDimensions[] = "Wrong dimensions (not 32x120).";
+
+// Windows' error numbers for the file errors above.
+constexpr long kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5;
 } // namespace
+
+std::string SystemReason(int posixError, long windowsError)
+{
+#ifdef _WIN32
+    (void)posixError;
+    return SystemErrorText(windowsError).str();
+#else
+    (void)windowsError;
+    return SystemErrorText(posixError).str();
+#endif
+}
+
+std::string RefusedSource::InContext(const std::string& path) const
+{
+    return (path.empty() ? std::string() : path + ": ") + message + (reason.empty() ? "" : " (" + reason + ")");
+}
 
 std::string RefusedSource::MakeIn(const std::filesystem::path& folder) const
 {
@@ -39,41 +62,43 @@ std::string RefusedSource::MakeIn(const std::filesystem::path& folder) const
 const std::vector<RefusedSource>& RefusedSources()
 {
     static const std::vector<RefusedSource> sources = {
-        {"EmptySourcePath", "", [](const std::string&) {}, Outcome::FileOpenError, kFileOpen, false},
-        {"MissingSource", "missing.png", [](const std::string&) {}, Outcome::FileOpenError, kFileOpen, false},
+        {"EmptySourcePath", "", [](const std::string&) {}, Outcome::FileOpenError, kFileOpen,
+         SystemReason(ENOENT, kPathNotFound), false},
+        {"MissingSource", "missing.png", [](const std::string&) {}, Outcome::FileOpenError, kFileOpen,
+         SystemReason(ENOENT, kFileNotFound), false},
         {"SourceIsAFolder", "folder.png", [](const std::string& p) { std::filesystem::create_directory(p); },
-         Outcome::FileOpenError, kFileOpen, false},
+         Outcome::FileOpenError, kFileOpen, SystemReason(EISDIR, kAccessDenied), false},
         // The extension plays no part: only the first bytes say what a file is.
         {"TextFile", "notes.png", Writes([] { return Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; }), Outcome::UnknownFormat,
-         kUnknown, false},
+         kUnknown, "", false},
         {"ExifHeader", "header.jpg",
          Writes([] { return Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}; }), Outcome::UnknownFormat,
-         kUnknown, false},
+         kUnknown, "a JPEG without a JFIF marker", false},
         {"ExifJpeg", "camera.jpg",
          [](const std::string& p) {
              JpegImage jpeg = JpegFromRgb(Gradient(120, 32));
              jpeg.header = JpegHeader::Exif;
              WriteJpeg(p, jpeg);
          },
-         Outcome::UnknownFormat, kUnknown, false},
+         Outcome::UnknownFormat, kUnknown, "a JPEG without a JFIF marker", false},
         {"EightBitBmp", "palette.bmp", Writes([] { return BmpWith([](Bytes& b) { b[28] = 8; }); }),
-         Outcome::UnknownFormat, kUnknown, false},
+         Outcome::UnknownFormat, kUnknown, "an 8-bit BMP", false},
         {"DamagedBmp", "damaged.bmp", Writes([] { return BmpWith([](Bytes& b) { b.resize(1000); }); }),
-         Outcome::DecodeFailed, kDecode, false},
+         Outcome::DecodeFailed, kDecode, "the data is damaged or truncated", false},
         // RLE8 declared on a 24-bit bitmap.
         {"CompressedBmp", "compressed.bmp", Writes([] { return BmpWith([](Bytes& b) { b[30] = 1; }); }),
-         Outcome::DecodeFailed, kDecode, false},
+         Outcome::DecodeFailed, kDecode, "this variant of the format is not supported", false},
         {"DamagedPng", "broken.png",
          Writes([] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2}; }),
-         Outcome::DecodeFailed, kDecode, false},
+         Outcome::DecodeFailed, kDecode, "the data is damaged or truncated", false},
         {"Portrait", "portrait.bmp", [](const std::string& p) { WriteBmp24(p, Gradient(32, 120)); },
-         Outcome::WrongDimensions, kDimensions, true},
+         Outcome::WrongDimensions, kDimensions, "the image is 32x120", true},
         {"TwiceTheSize", "large.png", [](const std::string& p) { WritePng(p, Gradient(240, 64)); },
-         Outcome::WrongDimensions, kDimensions, true},
+         Outcome::WrongDimensions, kDimensions, "the image is 240x64", true},
         // 65535 x 65535 declared: refused for its size before anything is decoded.
         {"OverTheKitsLimit", "huge.bmp",
          Writes([] { return BmpWith([](Bytes& b) { b[18] = b[19] = b[22] = b[23] = 0xFF; }); }),
-         Outcome::WrongDimensions, kDimensions, false},
+         Outcome::WrongDimensions, kDimensions, "the declared image size is over the limit", false},
     };
     return sources;
 }

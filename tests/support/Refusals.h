@@ -20,13 +20,20 @@ struct RefusedSource {
     std::function<void(const std::string& path)> make;
     Outcome outcome;
     const char* message;
+    // The command line's words for why, in the parentheses after the message; empty: none.
+    std::string reason;
     bool temporaryLeft; // the dialog's way leaves its temporary bitmap behind (the refused image)
 
     // Makes the source in folder; the path to hand over ("" for the empty path).
     std::string MakeIn(const std::filesystem::path& folder) const;
+    // The command line's message for it, named as `path`: "PATH: MESSAGE (REASON)".
+    std::string InContext(const std::string& path) const;
 };
 
 const std::vector<RefusedSource>& RefusedSources();
+
+// The system's words for a file error on this system: the POSIX error number, or Windows' own.
+std::string SystemReason(int posixError, long windowsError);
 
 inline void PrintTo(const RefusedSource& source, std::ostream* out)
 {

@@ -1,0 +1,54 @@
+// FileIdentity: the system's own identity of a file, else its full path.
+#include "FileIdentity.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+std::string FullPath(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path full = fs::weakly_canonical(fs::absolute(fs::u8path(path), error), error);
+    if (error)
+        full = fs::u8path(path).lexically_normal();
+    std::string text = full.u8string();
+#ifdef _WIN32
+    // Windows compares names without regard to case, and takes '/' for '\'.
+    std::replace(text.begin(), text.end(), '/', '\\');
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+#endif
+    return text;
+}
+} // namespace
+
+std::string FileIdentity(const std::string& path)
+{
+#ifdef _WIN32
+    // No access asked and every sharing allowed: a file held open without sharing still answers.
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info {};
+        const bool known = GetFileInformationByHandle(handle, &info) != 0;
+        CloseHandle(handle);
+        if (known)
+            return "file:" + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":"
+                 + std::to_string(info.nFileIndexLow);
+    }
+#else
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return "file:" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+#endif
+    return "path:" + FullPath(path);
+}
