@@ -130,4 +130,37 @@ TEST(DetectSourceKind, JpegWithoutJfifGoesOnToLaterRules)
     // Detection read past the JPEG test: the position is where the GIF rule left it.
     EXPECT_EQ(file.Seek(0, CFile::current), 6u);
 }
+// What the message says a refused file is: a user learns to convert it first, not that it is broken.
+TEST(DescribeUnrecognised, SaysWhatARefusedFileSeemsToBe)
+{
+    using namespace std::string_literals;
+    struct Row {
+        Bytes head;
+        const char* said;
+    };
+    const Row rows[] = {
+        {{}, "an empty file"},
+        {BitmapHeader(8), "an 8-bit BMP"},
+        {BitmapHeader(1), "a 1-bit BMP"},
+        {BitmapHeader(16), "a 16-bit BMP"},
+        {BitmapHeader(32), "a 32-bit BMP"},
+        {Text("BM\x10\0"s), "a BMP cut short"},
+        {Concat({{0xFF, 0xD8, 0xFF, 0xE1, 0, 8}, Text("Exif"), kPadding}), "a JPEG without a JFIF marker"},
+        {Concat({kJpegApp0, Text("JFXX"), kPadding}), "a JPEG without a JFIF marker"},
+        {Concat({Text("GIF88a"), kPadding}), "a GIF of an unknown version"},
+        {PngAfterTextModeCopy(), "a PNG with a damaged signature"},
+        {Concat({Text("II*\0"s), kPadding}), "a TIFF image"},
+        {Concat({Text("MM\0*"s), kPadding}), "a TIFF image"},
+        {Concat({Text("RIFF\x24\0\0\0WEBPVP8 "s), kPadding}), "a WebP image"},
+        {Concat({Text("\0\0\0\x1C" "ftypavif"s), kPadding}), "an AVIF or HEIF image"},
+        {Text("hello, this is not an image at all\n"), ""},
+        {Text("MM"), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.said);
+        EXPECT_EQ(DescribeUnrecognised(row.head.data(), row.head.size()), row.said);
+        MemorySource memory(row.head.data(), row.head.size());
+        EXPECT_EQ(DetectSourceKind(memory), Unknown);
+    }
+}
 } // namespace
