@@ -3,8 +3,13 @@
 # committed HEAD, runs the test command inside, then installs the built .deb on another fresh copy
 # of the minimal system and converts an image with the installed tool.
 #
-# Usage (as root): scripts/fresh-debian.sh [--keep]
+# Usage (as root): scripts/fresh-debian.sh [--keep] [--cli-readme]
 #   --keep                 leave the chroot in place afterwards (default: removed)
+#   --cli-readme           instead: run the one sh block of README's section "## Build the command
+#                          line from source" verbatim (bash -e, as root, from the clone's root), then
+#                          convert an image with the installed pelmorin-cli and find its manual page
+#   PELMORIN_FRESH_README  with --cli-readme, the README the block is taken from (default: the
+#                          clone's README.md), to try a README before it is committed
 #   PELMORIN_FRESH_DIR     where the cached base, the package cache and the chroots live
 #                          (default build/fresh-debian in the work tree; never committed)
 #   PELMORIN_FRESH_TEST    the command run inside, from the clone's root (default scripts/test.sh)
@@ -22,6 +27,8 @@ chroot_dir=$work/root
 install_dir=$work/install-root
 debs=$work/apt-archives
 keep=0
+mode=test
+cli_heading='## Build the command line from source'
 
 log() { printf 'fresh-debian: %s\n' "$*"; }
 die() { printf 'fresh-debian: error: %s\n' "$*" >&2; exit 1; }
@@ -29,8 +36,9 @@ die() { printf 'fresh-debian: error: %s\n' "$*" >&2; exit 1; }
 for arg in "$@"; do
   case $arg in
     --keep) keep=1 ;;
+    --cli-readme) mode=cli-readme ;;
     --inner) ;;
-    *) die "usage: scripts/fresh-debian.sh [--keep]" ;;
+    *) die "usage: scripts/fresh-debian.sh [--keep] [--cli-readme]" ;;
   esac
 done
 
@@ -174,13 +182,20 @@ in_chroot() { # dir, command...
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
 
+# The 4 little-endian bytes of a number, as printf escapes.
+le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
+
+# The 54-byte header of a 120 x 32 24-bit bitmap stored bottom row first.
+bitmap_header() {
+  printf 'BM'; le32 $((54 + 11520)); le32 0; le32 54
+  le32 40; le32 120; le32 32; printf '\001\000\030\000'; le32 0; le32 11520; le32 2835; le32 2835; le32 0; le32 0
+}
+
 # A 120 x 32 24-bit bitmap with a blue-to-red ramp along each row, made without any tool.
 write_test_bitmap() {
   local file=$1 x y row="" b r
-  le32() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))\\$(printf %03o $(($1 >> 16 & 255)))\\$(printf %03o $(($1 >> 24 & 255)))"; }
   {
-    printf 'BM'; le32 $((54 + 11520)); le32 0; le32 54
-    le32 40; le32 120; le32 32; printf '\001\000\030\000'; le32 0; le32 11520; le32 2835; le32 2835; le32 0; le32 0
+    bitmap_header
     for ((x = 0; x < 120; x++)); do
       b=$((255 - x * 2)); r=$((x * 2))
       row+=$(printf '\\%03o\\%03o\\%03o' "$b" 128 "$r")
@@ -189,9 +204,133 @@ write_test_bitmap() {
   } >"$file"
 }
 
+# A 120 x 32 bitmap whose words are known from the format alone: the bottom row red, the top
+# row blue, between them black with a white left column (channels only 0 or 255).
+write_marked_bitmap() {
+  local file=$1 x y red="" blue="" middle='\377\377\377'
+  for ((x = 0; x < 120; x++)); do red+='\000\000\377'; blue+='\377\000\000'; done
+  for ((x = 1; x < 120; x++)); do middle+='\000\000\000'; done
+  {
+    bitmap_header
+    printf "$red"
+    for ((y = 1; y < 31; y++)); do printf "$middle"; done
+    printf "$blue"
+  } >"$file"
+}
+
+# The one sh block of README's section headed exactly $cli_heading (up to the next # or ##
+# heading; fences are tracked so a shell comment is no heading), on stdout; dies otherwise.
+readme_block() { # README file
+  local readme=$1 block code=0
+  [[ -r $readme ]] || die "no README at $readme"
+  block=$(awk -v heading="$cli_heading" '
+    /^```/ {
+      if (!fence) {
+        fence = 1; lang = substr($0, 4); sub(/[ \t]+$/, "", lang)
+        if (section && lang == "sh") { blocks++; capture = blocks == 1 }
+      } else { fence = 0; capture = 0 }
+      next
+    }
+    fence { if (capture) print; next }
+    $0 == heading { headings++; section = 1; next }
+    /^##? / { section = 0 }
+    END { if (headings != 1) exit 3; if (blocks != 1) exit 4; if (fence) exit 5 }' "$readme") || code=$?
+  case $code in
+    0) ;;
+    3) die "$readme: not exactly one heading '$cli_heading'" ;;
+    4) die "$readme: the section '$cli_heading' does not hold exactly one \`\`\`sh block" ;;
+    5) die "$readme: a code block is not closed" ;;
+    *) die "$readme: could not be read (awk exit status $code)" ;;
+  esac
+  [[ -n ${block//[[:space:]]/} ]] || die "$readme: the sh block of '$cli_heading' is empty"
+  printf '%s\n' "$block"
+}
+
 # The names and contents of a system's apt source lists.
 apt_sources_of() {
   (cd "$1/etc/apt" && ls -A sources.list.d && cat sources.list sources.list.d/* 2>/dev/null) || true
+}
+
+# The committed HEAD, without its history, at /root/pelmorin in the chroot.
+clone_head() { # commit
+  git clone -q --no-checkout --no-hardlinks "$root" "$chroot_dir/root/pelmorin"
+  git -C "$chroot_dir/root/pelmorin" -c advice.detachedHead=false checkout -q --detach "$1"
+  rm -rf "$chroot_dir/root/pelmorin/.git" # git is not on the fresh system, and nothing there needs it
+}
+
+# README's command-line-only route, word for word, on a bare minimal system; then the installed
+# tool converts a bitmap whose words are known, and man finds its page.
+cli_readme() { # commit
+  local start=$SECONDS status=0 head=$1 readme results=() sources_before block_time
+  log "new minimal system in $chroot_dir"
+  new_system "$chroot_dir"
+  clone_head "$head"
+  readme=${PELMORIN_FRESH_README:-$chroot_dir/root/pelmorin/README.md}
+  readme_block "$readme" >"$chroot_dir/root/readme-cli.sh"
+  log "README's '$cli_heading' block, from $readme:"
+  sed 's/^/    /' "$chroot_dir/root/readme-cli.sh"
+  write_marked_bitmap "$chroot_dir/tmp/marked.bmp"
+  sources_before=$(apt_sources_of "$chroot_dir")
+  mount_system "$chroot_dir"
+
+  log "running it with bash -e as root in /root/pelmorin (HEAD $head)"
+  block_time=$SECONDS
+  if in_chroot "$chroot_dir" bash -c 'cd /root/pelmorin && exec bash -e /root/readme-cli.sh'; then
+    results+=("PASS README's block ran to the end")
+  else
+    results+=("FAIL README's block (exit status $?)"); status=1
+  fi
+  block_time=$((SECONDS - block_time))
+  if [[ $(apt_sources_of "$chroot_dir") == "$sources_before" ]]; then
+    results+=("PASS apt sources as before")
+  else
+    results+=("FAIL apt sources changed by README's block"); status=1
+    diff <(echo "$sources_before") <(apt_sources_of "$chroot_dir") || true
+  fi
+
+  # Each check: what it shows, then a bash -e script run in the chroot. Word values: R 15-11,
+  # G 10-5, B 4-0 with bit 5 set (16); R 17-12, G 11-6, B 5-0 with bit 0 set (18); the bottom
+  # row first, so word 0 is the bottom-left pixel and word 3720 the top-left one.
+  local words='word() { od -An -v --endian=little -t x$2 -j $(($3 * $2)) -N $2 "$1" | tr -d " "; }'
+  local checks=(
+    "command -v pelmorin-cli is /usr/local/bin/pelmorin-cli"
+    'test "$(command -v pelmorin-cli)" = /usr/local/bin/pelmorin-cli'
+    "the installed tool is static"
+    'ldd /usr/local/bin/pelmorin-cli 2>&1 | grep -qE "not a dynamic executable|statically linked"'
+    "pelmorin-cli --version"
+    'test "$(pelmorin-cli --version)" = "Pelmorin Version 1.0"'
+    "16 bits: 7680 bytes, red bottom row, white left column, black, blue top row"
+    "$words"'
+      cd /tmp && pelmorin-cli marked.bmp marked.raw
+      test "$(stat -c %s marked.raw)" = 7680
+      for expected in 0:f820 119:f820 120:ffff 121:0020 3719:0020 3720:003f 3839:003f; do
+        test "$(word marked.raw 2 ${expected%:*})" = "${expected#*:}" || { echo "word ${expected%:*}: $(word marked.raw 2 ${expected%:*}), not ${expected#*:}" >&2; exit 1; }
+      done'
+    "18 bits: 15360 bytes, the same pixels"
+    "$words"'
+      cd /tmp && pelmorin-cli -f 18 marked.bmp marked18.raw
+      test "$(stat -c %s marked18.raw)" = 15360
+      for expected in 0:0003f001 120:0003ffff 121:00000001 3720:0000003f 3839:0000003f; do
+        test "$(word marked18.raw 4 ${expected%:*})" = "${expected#*:}" || { echo "word ${expected%:*}: $(word marked18.raw 4 ${expected%:*}), not ${expected#*:}" >&2; exit 1; }
+      done'
+    "man -w pelmorin-cli finds the installed manual page, and man shows it"
+    'page=$(man -w pelmorin-cli); echo "man -w: $page"
+      test "$page" -ef /usr/local/share/man/man1/pelmorin-cli.1.gz # /usr/local/man links to share/man
+      man pelmorin-cli 2>/dev/null | grep -q "^SYNOPSIS"'
+  )
+  local i
+  for ((i = 0; i < ${#checks[@]}; i += 2)); do
+    if in_chroot "$chroot_dir" bash -ec "${checks[i + 1]}"; then
+      results+=("PASS ${checks[i]}")
+    else
+      results+=("FAIL ${checks[i]}"); status=1
+    fi
+  done
+
+  printf '\n==== fresh-debian --cli-readme summary (%d s; README'"'"'s block %d s)\n' $((SECONDS - start)) "$block_time"
+  printf '%s\n' "${results[@]}"
+  if ((status == 0)); then echo "fresh-debian --cli-readme: PASS"; else echo "fresh-debian --cli-readme: FAIL"; fi
+  return "$status"
 }
 
 inner() {
@@ -200,12 +339,14 @@ inner() {
   ensure_base
   head=$(git -C "$root" rev-parse HEAD)
   git -C "$root" diff --quiet HEAD || log "note: uncommitted changes are not part of the run (HEAD $head)"
+  if [[ $mode == cli-readme ]]; then
+    cli_readme "$head"
+    return
+  fi
 
   log "new minimal system in $chroot_dir"
   new_system "$chroot_dir"
-  git clone -q --no-checkout --no-hardlinks "$root" "$chroot_dir/root/pelmorin"
-  git -C "$chroot_dir/root/pelmorin" -c advice.detachedHead=false checkout -q --detach "$head"
-  rm -rf "$chroot_dir/root/pelmorin/.git" # git is not on the fresh system, and nothing there needs it
+  clone_head "$head"
   local sources_before
   sources_before=$(apt_sources_of "$chroot_dir")
   mount_system "$chroot_dir"
