@@ -22,6 +22,54 @@ std::string ReadText(std::FILE* file)
         text.pop_back();
     return text;
 }
+
+// Runs the command line on these words; the message is what it says on stderr, and on standard
+// output too when it speaks there (the help and the version, not a preview sent to "-").
+void RunTool(const std::vector<std::string>& words, bool speaks, WebJob& job)
+{
+    // A page has no standard streams: input is empty, and output is a file read back or dropped.
+    std::FILE* streams[] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
+    std::FILE* const input = streams[0];
+    std::FILE* const output = streams[1];
+    std::FILE* const errors = streams[2];
+    if (input && output && errors) {
+        job.status = RunCommandLine(words, StandardStreams{input, output}, errors);
+        job.message = ReadText(errors) + (speaks ? ReadText(output) : std::string());
+    } else {
+        job.status = kExitRefused;
+        job.message = "pelmorin-cli: no room for the job's messages";
+    }
+    for (std::FILE* stream : streams)
+        if (stream)
+            std::fclose(stream);
+}
+
+// The current folder changed for one job and put back after it.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder)
+    {
+        std::error_code failed;
+        previous_ = std::filesystem::current_path(failed);
+        if (!failed)
+            std::filesystem::current_path(folder, failed);
+        entered_ = !failed;
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        if (entered_)
+            std::filesystem::current_path(previous_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    bool Entered() const { return entered_; }
+
+private:
+    std::filesystem::path previous_;
+    bool entered_ = false;
+};
 } // namespace
 
 std::string SafeFileName(const std::string& name)
@@ -47,27 +95,45 @@ std::vector<std::string> SplitArguments(const char* block, std::size_t length)
     return args;
 }
 
-WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, std::vector<std::string> args,
-                 const std::string& previewPath)
+WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const std::string& extension,
+                 std::vector<std::string> args, const std::string& previewPath)
 {
     WebJob job;
-    std::error_code ignored;
-    std::filesystem::create_directories(jobDir + "/out", ignored);
-    const std::string source = jobDir + "/" + SafeFileName(sourceName);
+    std::error_code failed;
+    std::filesystem::create_directories(jobDir + "/out", failed);
+    // The tool runs in the job's folder, so that its messages name the source as the visitor
+    // knows it ("pelmorin-cli: logo.png: ..."), not by the folder the page keeps it in.
+    const WorkingFolder inJob(jobDir);
+    const std::string stored = SafeFileName(sourceName);
+    // A name the tool would read as an option or as standard input ("-") goes as ./NAME.
+    const std::string here = inJob.Entered() ? (stored[0] == '-' ? "./" : "") : jobDir + "/";
+    const std::string source = here + stored;
+    const std::string outDir = inJob.Entered() ? "out" : jobDir + "/out";
 
-    // Parsed once without paths to learn the kind of target, which names it as a batch would.
+    // Parsed once with stand-in paths to learn the kind of target, which names it as a batch would.
     CommandLine line;
     std::string problem;
     std::vector<std::string> probe = args;
-    probe.push_back(source);
-    probe.push_back(source);
+    probe.insert(probe.end(), {source, outDir + "/" + FileNameOf(source)});
     const bool probed = ParseCommandLine(probe, line, problem);
     if (probed && line.action == CommandLine::Action::Convert && !line.outDir.empty()) {
         job.status = kExitUsage;
         job.message = "pelmorin-cli: --out-dir converts files into a folder; here each source has its own download";
         return job;
     }
-    const std::string target = jobDir + "/out/" + WithExtension(FileNameOf(source), BatchExtension(line));
+    // The page's extension is --ext of a batch into the job's folder: the tool's own parser checks
+    // it, and the tool itself says why it refuses one. The help and the version name no target.
+    if (!extension.empty() && line.action == CommandLine::Action::Convert) {
+        const std::vector<std::string> batch = {"--out-dir", outDir, "--ext", extension, source};
+        CommandLine named;
+        if (!ParseCommandLine(batch, named, problem)) {
+            RunTool(batch, false, job);
+            return job;
+        }
+        line.extension = named.extension;
+    }
+    const std::string targetName = WithExtension(FileNameOf(source), BatchExtension(line));
+    const std::string target = outDir + "/" + targetName;
     std::remove(target.c_str());
     if (!previewPath.empty()) {
         std::remove(previewPath.c_str());
@@ -76,23 +142,8 @@ WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, std::
     args.push_back(source);
     args.push_back(target);
 
-    // A page has no standard streams: input is empty, and output (the help, the version, or a
-    // preview to "-") is kept only for the help and version, as the page's message.
-    const bool speaks = probed && line.action != CommandLine::Action::Convert;
-    std::FILE* streams[] = {std::tmpfile(), std::tmpfile(), std::tmpfile()};
-    std::FILE* const input = streams[0];
-    std::FILE* const output = streams[1];
-    std::FILE* const errors = streams[2];
-    if (input && output && errors) {
-        job.status = RunCommandLine(args, StandardStreams{input, output}, errors);
-        job.message = ReadText(errors) + (speaks ? ReadText(output) : std::string());
-        job.targetPath = target;
-    } else {
-        job.status = kExitRefused;
-        job.message = "pelmorin-cli: no room for the job's messages";
-    }
-    for (std::FILE* stream : streams)
-        if (stream)
-            std::fclose(stream);
+    // The help and the version are the page's message; a preview sent to "-" has nowhere to go.
+    RunTool(args, probed && line.action != CommandLine::Action::Convert, job);
+    job.targetPath = jobDir + "/out/" + targetName;
     return job;
 }

@@ -21,7 +21,10 @@ std::string SafeFileName(const std::string& name);
 std::vector<std::string> SplitArguments(const char* block, std::size_t length);
 
 // Converts jobDir/SafeFileName(sourceName) with these options into jobDir/out, named as
-// pelmorin-cli --out-dir names it, with a preview (one pixel per pixel) at previewPath when it
-// is not empty.
-WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, std::vector<std::string> args,
-                 const std::string& previewPath);
+// pelmorin-cli --out-dir names it (given `--ext extension` when extension is not empty), with a
+// preview (one pixel per pixel) at previewPath when it is not empty. An extension --ext refuses
+// is the tool's usage error, and then the job has no target path. The tool runs in jobDir, so
+// its messages name the source by its file name, and relative paths among the words land there;
+// the current folder is put back afterwards.
+WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const std::string& extension,
+                 std::vector<std::string> args, const std::string& previewPath);

@@ -15,11 +15,14 @@ WebJob g_job;
 extern "C" {
 
 // Converts the file SOURCE_NAME (written by the page into the job folder) with the options in
-// `block` and a preview at previewPath when it is not empty. Returns the command line's exit
-// status; the message and the target's path are kept for the getters below.
-EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* block, int length, const char* previewPath)
+// `block` into a target with that extension (empty: the default) and a preview at previewPath
+// when it is not empty. Returns the command line's exit status; the message and the target's
+// path are kept for the getters below.
+EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* extension, const char* block, int length,
+                                      const char* previewPath)
 {
-    g_job = RunWebJob(kJobDir, sourceName, SplitArguments(block, length > 0 ? static_cast<std::size_t>(length) : 0),
+    g_job = RunWebJob(kJobDir, sourceName, extension ? extension : "",
+                      SplitArguments(block, length > 0 ? static_cast<std::size_t>(length) : 0),
                       previewPath ? previewPath : "");
     return g_job.status;
 }

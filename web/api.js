@@ -32,7 +32,7 @@
   }
 
   // Runs the job; nothing in here waits, so one job's files never meet another's.
-  function run(engine, bytes, args, name, preview) {
+  function run(engine, bytes, args, name, extension, preview) {
     engine.FS.mkdirTree('/job/out');
     const source = '/job/' + (name.replace(/^.*[\\/]/, '') || 'image');
     const safeSource = source === '/job/.' || source === '/job/..' ? '/job/image' : source;
@@ -40,12 +40,13 @@
     const block = encoder.encode(args.map((arg) => arg + '\0').join(''));
     const pointers = [
       allocString(engine, encoder.encode(safeSource.slice(5))),
+      allocString(engine, encoder.encode(extension)),
       allocString(engine, block),
       allocString(engine, encoder.encode(preview ? '/job/preview.png' : '')),
     ];
     let status;
     try {
-      status = engine._pelmorin_run(pointers[0], pointers[1], block.length, pointers[2]);
+      status = engine._pelmorin_run(pointers[0], pointers[1], pointers[2], block.length, pointers[3]);
     } finally {
       pointers.forEach((pointer) => engine._free(pointer));
       try { engine.FS.unlink(safeSource); } catch (error) { /* already gone */ }
@@ -64,16 +65,22 @@
 
   // bytes: a Uint8Array of the source file; args: pelmorin-cli option strings such as
   // ["-f", "18", "--big-endian"]; options.name: the source's file name (it names the target as
-  // `pelmorin-cli --out-dir` would, and a C array's comment); options.preview: also make the
-  // preview PNG (one pixel per pixel). Resolves to {status, bytes, message, name, preview}.
+  // `pelmorin-cli --out-dir` would, and a C array's comment); options.extension: the target's
+  // extension, as `--ext` gives it to `--out-dir` (default raw, c for a C array);
+  // options.preview: also make the preview PNG (one pixel per pixel). Resolves to
+  // {status, bytes, message, name, preview}.
   async function convert(bytes, args = [], options = {}) {
     if (!(bytes instanceof Uint8Array)) throw new TypeError('pelmorin.convert: bytes must be a Uint8Array');
     if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {
       throw new TypeError('pelmorin.convert: args must be an array of option strings');
     }
+    const extension = options.extension === undefined ? '' : options.extension;
+    if (typeof extension !== 'string' || extension.includes('\0')) {
+      throw new TypeError('pelmorin.convert: options.extension must be a string');
+    }
     const engine = await engineReady;
     try {
-      return run(engine, bytes, args, String(options.name || 'image'), Boolean(options.preview));
+      return run(engine, bytes, args, String(options.name || 'image'), extension, Boolean(options.preview));
     } catch (error) {
       // An engine that aborted cannot run again: the next call gets a fresh one.
       engineReady = start();

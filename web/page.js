@@ -43,6 +43,12 @@
     return args;
   }
 
+  // What names the target, given to the job apart from the words: --ext belongs to --out-dir, so
+  // the command shown (one SOURCE, one TARGET) has no place for it.
+  function targetExtension() {
+    return form.elements.ext.value.trim();
+  }
+
   function saveOptions() {
     const saved = {};
     for (const element of form.elements) {
@@ -180,10 +186,10 @@
     clearAll.disabled = items.length === 0;
   }
 
-  async function convertItem(item, args, current) {
+  async function convertItem(item, args, extension, current) {
     let result;
     try {
-      result = await pelmorin.convert(item.bytes, args, { name: item.file.name, preview: true });
+      result = await pelmorin.convert(item.bytes, args, { name: item.file.name, extension, preview: true });
     } catch (error) {
       // The engine itself failed (it has no memory left, say): say so rather than wait forever.
       result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null };
@@ -198,12 +204,13 @@
   async function convertAll(which) {
     const current = ++generation;
     const args = optionArgs();
+    const extension = targetExtension();
     for (const item of which) {
       item.result = null;
       render(item);
     }
     showSummary();
-    for (const item of which) await convertItem(item, args, current);
+    for (const item of which) await convertItem(item, args, extension, current);
     if (current === generation) showSummary();
   }
 
@@ -220,9 +227,10 @@
     // A change of options reconverts everything; new images join the current run.
     const current = generation;
     const args = optionArgs();
+    const extension = targetExtension();
     added.forEach(render);
     showSummary();
-    for (const item of added) await convertItem(item, args, current);
+    for (const item of added) await convertItem(item, args, extension, current);
     if (current === generation) showSummary();
   }
 
