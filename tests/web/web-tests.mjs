@@ -1,6 +1,7 @@
 // The web page's tests in headless chromium: every fixture through pelmorin.convert and through
-// the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message; options
-// are remembered; controls are labelled and readable in both colour schemes; nothing is fetched.
+// the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message, its
+// targets named as pelmorin-cli --out-dir names them; options are remembered; controls are
+// labelled and readable in both colour schemes; nothing is fetched.
 //
 //   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
 import { spawnSync } from 'node:child_process';
@@ -27,13 +28,15 @@ function check(ok, what) {
 
 const same = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
-// pelmorin-cli on a source file: status, target bytes (null when none), stderr without its last
-// line break, as the page shows a message.
+// pelmorin-cli on a source file, run in the source's folder as the page runs it in its own (so a
+// message names the source by its file name): status, target bytes (null when none), stderr
+// without its last line break, as the page shows a message.
 function runCli(args, source, target, preview, env = process.env) {
+  target = path.resolve(target);
   rmSync(target, { force: true });
   if (preview) rmSync(preview, { force: true });
-  const extra = preview ? ['--preview', preview, '--preview-scale', '1'] : [];
-  const run = spawnSync(cli, [...args, ...extra, source, target], { encoding: 'buffer', env });
+  const extra = preview ? ['--preview', path.resolve(preview), '--preview-scale', '1'] : [];
+  const run = spawnSync(cli, [...args, ...extra, path.basename(source), target], { encoding: 'buffer', env, cwd: path.dirname(path.resolve(source)) });
   return {
     status: run.status,
     bytes: existsSync(target) ? readFileSync(target) : null,
@@ -59,9 +62,10 @@ async function pageConvert(page, bytes, args, options) {
   return result;
 }
 
-// The target name the page gives, by the batch rule: the extension replaced by .bmp or .c.
-function targetName(source, args) {
-  const extension = args.includes('--c-array') ? 'c' : 'bmp';
+// The target name the page gives, as a batch names it: the extension replaced by .raw or .c, or
+// by the extension field's (without its dot).
+function targetName(source, args, field = '') {
+  const extension = field.replace(/^\./, '') || (args.includes('--c-array') ? 'c' : 'raw');
   const dot = source.lastIndexOf('.');
   if (dot <= 0 || dot === source.length - 1) return source.replace(/\.$/, '') + '.' + extension;
   return source.slice(dot + 1).toLowerCase() === extension ? source : source.slice(0, dot + 1) + extension;
@@ -120,10 +124,10 @@ async function testApi(page) {
 
   // A raw file read back (--from-raw) into a C array, and usage errors word for word.
   const first = path.join(validDir, valid[0]);
-  const raw = path.join(out, 'back.bmp');
+  const raw = path.join(out, 'back.raw');
   runCli(['-f', '18'], first, raw);
   const rawArgs = ['--from-raw', '-f', '18', '--c-array'];
-  compare('--from-raw', runCli(rawArgs, raw, path.join(out, 'back.c')), await pageConvert(page, readFileSync(raw), rawArgs, { name: 'back.bmp' }));
+  compare('--from-raw', runCli(rawArgs, raw, path.join(out, 'back.c')), await pageConvert(page, readFileSync(raw), rawArgs, { name: 'back.raw' }));
   for (const args of [['-f', '17'], ['--bogus'], ['--c-array', '--c-name', '9lives'], ['--size', '0x32'], ['--preview-scale', '3']]) {
     const expected = runCli(args, first, path.join(out, targetName(valid[0], args)));
     check(expected.status === 2, `pelmorin-cli ${args.join(' ')}: a usage error expected, got ${expected.status}`);
@@ -139,6 +143,74 @@ async function testApi(page) {
   check(toStdout.status === 0 && toStdout.message === '' && toStdout.bytes.length > 0, `--preview -: ${toStdout.status} ${JSON.stringify(toStdout.message.slice(0, 80))}`);
   const badCall = await page.evaluate(() => pelmorin.convert('not bytes', []).then(() => 'resolved', (error) => error.name));
   check(badCall === 'TypeError', `convert with a string instead of bytes: ${badCall}`);
+}
+
+// pelmorin-cli --out-dir DIR [--ext EXT] ARGS SOURCE: status, message, and the files it left in DIR.
+function runBatch(args, source, dir, extension) {
+  rmSync(dir, { recursive: true, force: true });
+  const run = spawnSync(cli, ['--out-dir', dir, ...(extension ? ['--ext', extension] : []), ...args, source], { encoding: 'buffer' });
+  return {
+    status: run.status,
+    message: run.stderr.toString('utf8').replace(/\n+$/, ''),
+    files: existsSync(dir) ? readdirSync(dir) : [],
+  };
+}
+
+// The names of the page's targets, as a person sees them and as the tool's batch gives them:
+// raw files .raw and C sources .c unless the extension field says otherwise; an extension --ext
+// refuses is refused with the tool's own usage error.
+async function testNaming(page) {
+  const out = path.join(work, 'naming');
+  const png = readdirSync(validDir).sort().find((name) => name.toLowerCase().endsWith('.png'));
+  const bytes = readFileSync(path.join(validDir, png));
+  // source name, options, extension field, the target's name
+  const cases = [
+    ['sunrise.png', [], '', 'sunrise.raw'],
+    ['sunrise.png', ['-f', '18', '--big-endian'], '', 'sunrise.raw'],
+    ['sunrise.png', ['--c-array'], '', 'sunrise.c'],
+    ['Photo.JPEG', [], '', 'Photo.raw'],
+    ['logo', [], '', 'logo.raw'],
+    ['v1.2.gif', [], '', 'v1.2.raw'],
+    ['old.RAW', [], '', 'old.RAW'],
+    ['sunrise.png', [], 'bin', 'sunrise.bin'],
+    ['sunrise.png', [], '.bin', 'sunrise.bin'],
+    ['sunrise.png', ['--c-array'], 'inc', 'sunrise.inc'],
+    ['sunrise.png', ['--c-array'], '.h', 'sunrise.h'],
+    ['frame.BIN', [], 'bin', 'frame.BIN'],
+    // Names the tool would take for standard input or an option, were they passed bare.
+    ['-', [], '', '-.raw'],
+    ['-V', ['--c-array'], '', '-V.c'],
+  ];
+  for (const [index, [name, args, extension, expected]] of cases.entries()) {
+    const label = `naming ${name} ${args.join(' ')} extension ${JSON.stringify(extension)}`;
+    const source = path.join(out, 'sources', String(index), name);
+    mkdirSync(path.dirname(source), { recursive: true });
+    writeFileSync(source, bytes);
+    const result = await pageConvert(page, bytes, args, { name, extension });
+    check(result.status === 0 && result.name === expected, `${label}: ${result.status} ${JSON.stringify(result.message)}, named ${result.name}, expected ${expected}`);
+    const dir = path.join(out, 'batch', String(index));
+    const batch = runBatch(args, source, dir, extension);
+    check(batch.status === 0 && JSON.stringify(batch.files) === JSON.stringify([expected]), `${label}: pelmorin-cli --out-dir wrote ${JSON.stringify(batch.files)} (${batch.status} ${batch.message})`);
+    if (batch.files.length === 1) check(same(result.bytes, readFileSync(path.join(dir, batch.files[0]))), `${label}: the page's bytes differ from the batch's`);
+  }
+
+  const source = path.join(out, 'sources', png);
+  writeFileSync(source, bytes);
+  const refused = ['.', '..', 'tar.gz', '.raw.', 'a/b', 'a\\b', 'c:', '/'];
+  for (const extension of refused) {
+    const expected = runBatch([], source, path.join(out, 'refused'), extension);
+    check(expected.status === 2 && expected.message.startsWith('pelmorin-cli: --ext ') && expected.files.length === 0,
+      `pelmorin-cli --ext ${JSON.stringify(extension)}: a usage error expected, got ${expected.status} ${JSON.stringify(expected.message.slice(0, 80))}`);
+    const result = await pageConvert(page, bytes, [], { name: png, extension });
+    compare(`extension ${JSON.stringify(extension)}`, expected, result);
+    check(result.bytes.length === 0 && result.name === '', `extension ${JSON.stringify(extension)}: refused, yet a target ${result.name}`);
+  }
+  // The help and the version name no target, so the field does not stand in their way.
+  const version = await pageConvert(page, Buffer.alloc(0), ['--version'], { extension: 'a/b' });
+  check(version.status === 0 && version.message === 'Pelmorin Version 1.0', `--version with a refused extension: ${version.status} ${JSON.stringify(version.message.slice(0, 80))}`);
+  const badExtension = await page.evaluate(() => pelmorin.convert(new Uint8Array(1), [], { extension: 7 }).then(() => 'resolved', (error) => error.name));
+  check(badExtension === 'TypeError', `convert with a number for the extension: ${badExtension}`);
+  console.log(`naming: ${cases.length} names as pelmorin-cli --out-dir gives them, ${refused.length} extensions refused`);
 }
 
 // Every file of the hostile corpus up to 1 MB: the page answers as pelmorin-cli does.
@@ -157,13 +229,13 @@ async function testHostile(page) {
       skipped++;
       continue;
     }
-    let expected = runCli([], source, path.join(out, 'target.bmp'));
+    let expected = runCli([], source, path.join(out, 'target.raw'));
     const result = await pageConvert(page, readFileSync(source), [], { name });
     // Damaged JPEG data can hold coefficients out of any real range, where libjpeg-turbo's SIMD
     // code (in the native build) and its C code (in WebAssembly) round differently. The native
     // tool with its SIMD turned off must then give the page's bytes.
     if (expected.status === 0 && result.status === 0 && !same(expected.bytes, result.bytes)) {
-      expected = runCli([], source, path.join(out, 'target.bmp'), null, { ...process.env, JSIMD_FORCENONE: '1' });
+      expected = runCli([], source, path.join(out, 'target.raw'), null, { ...process.env, JSIMD_FORCENONE: '1' });
       simdOnly.push(name);
     }
     compare(`hostile ${name}`, expected, result);
@@ -200,6 +272,14 @@ async function waitForFile(file, timeout = 10000) {
   return false;
 }
 
+// Types into the extension field as a person does; leaving the field applies it.
+async function setExtension(page, text) {
+  await page.click('input[name=ext]', { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  if (text) await page.type('input[name=ext]', text);
+  await page.keyboard.press('Tab');
+}
+
 async function waitForResults(page, count) {
   await page.waitForFunction((count) => {
     const results = document.querySelectorAll('#results > li');
@@ -234,16 +314,19 @@ async function testForm(page, browser) {
       await page.click('input[name=order][value=big]');
       await page.click('input[name=output][value=c]');
     }],
-    ['a panel mounted turned, blue first', async () => {
+    ['a panel mounted turned, blue first, sources named .inc', async () => {
       await page.click('input[name=bgr]');
       await page.click('input[name=topdown]');
       await page.select('select[name=rotate]', '270');
       await page.select('select[name=flip]', 'vertical');
+      await setExtension(page, '.inc');
     }],
   ]) {
     await page.click('#clear-all').catch(() => {});
     await set();
+    // The command shown is one pelmorin-cli runs as it stands: the extension has no place in it.
     const args = await page.evaluate(() => document.getElementById('command').textContent.split(' ').slice(1, -2));
+    const extension = await page.$eval('input[name=ext]', (input) => input.value.trim());
     const input = await page.$('#sources');
     await input.uploadFile(...sources);
     await waitForResults(page, sources.length);
@@ -253,7 +336,7 @@ async function testForm(page, browser) {
     for (let i = 0; i < sources.length; i++) {
       const source = sources[i];
       const name = path.basename(source);
-      const target = path.join(work, 'form', targetName(name, args));
+      const target = path.join(work, 'form', targetName(name, args, extension));
       const expected = runCli(args, source, target);
       const shown = await items[i].$eval('.message', (p) => p.textContent);
       if (expected.status !== 0) {
@@ -264,7 +347,7 @@ async function testForm(page, browser) {
       const button = await items[i].$('button.download');
       check(Boolean(button), `form ${label} ${name}: no download button`);
       if (!button) continue;
-      const saved = path.join(downloads, targetName(name, args));
+      const saved = path.join(downloads, targetName(name, args, extension));
       rmSync(saved, { force: true });
       await button.press('Enter'); // the keyboard works it as well as the mouse
       const arrived = await waitForFile(saved);
@@ -294,6 +377,17 @@ async function testForm(page, browser) {
     console.log(`form ${label}: ${sources.length} images, ${zipFiles.length} downloaded and zipped`);
   }
 
+  // An extension --ext refuses: each image shows the tool's usage error, as for other options.
+  await page.click('#clear-all');
+  await setExtension(page, 'a/b');
+  await (await page.$('#sources')).uploadFile(sources[0]);
+  await waitForResults(page, 1);
+  const refusal = runBatch([], sources[0], path.join(work, 'form-refused'), 'a/b');
+  const shown = await page.$eval('#results > li .message', (p) => p.textContent);
+  check(refusal.status === 2 && shown === refusal.message, `form extension a/b: shows ${JSON.stringify(shown)}, pelmorin-cli --ext ${JSON.stringify(refusal.message)}`);
+  check(!(await page.$('#results > li button.download')), 'form extension a/b: a refused image offers a download');
+  await setExtension(page, '.inc');
+
   // Two images of one name: the zip keeps both under distinct names.
   await page.click('#clear-all');
   const twin = path.join(samples, 'twin');
@@ -321,8 +415,9 @@ async function testPageQualities(page) {
     format: document.querySelector('input[name=format]:checked').value,
     order: document.querySelector('input[name=order]:checked').value,
     output: document.querySelector('input[name=output]:checked').value,
+    ext: document.querySelector('input[name=ext]').value,
   }));
-  check(state.format === '18' && state.order === 'big' && state.output === 'c', `options not remembered: ${JSON.stringify(state)}`);
+  check(state.format === '18' && state.order === 'big' && state.output === 'c' && state.ext === '.inc', `options not remembered: ${JSON.stringify(state)}`);
 
   const unlabelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select, button, textarea'))
     .filter((element) => !(element.labels && element.labels.length) && !element.getAttribute('aria-label') && !element.textContent.trim())
@@ -336,7 +431,7 @@ async function testPageQualities(page) {
     await page.keyboard.press('Tab');
     reached.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.name)));
   }
-  for (const name of ['sources', 'format', 'order', 'output', 'size', 'dither', 'blend', 'topdown', 'bgr', 'nofixedbit', 'round', 'rotate', 'flip', 'extra', 'zoom']) {
+  for (const name of ['sources', 'format', 'order', 'output', 'cname', 'ext', 'size', 'dither', 'blend', 'topdown', 'bgr', 'nofixedbit', 'round', 'rotate', 'flip', 'extra', 'zoom']) {
     check(reached.has(name), `Tab never reaches ${name}`);
   }
 
@@ -386,7 +481,7 @@ async function testServed(browser, html) {
     await page.evaluate(() => pelmorin.ready);
     const valid = readdirSync(validDir).sort();
     const source = path.join(validDir, valid[0]);
-    const expected = runCli(['-f', '18'], source, path.join(work, 'served.bmp'));
+    const expected = runCli(['-f', '18'], source, path.join(work, 'served.raw'));
     compare('served page', expected, await pageConvert(page, readFileSync(source), ['-f', '18'], { name: valid[0] }));
     check(JSON.stringify(asked) === JSON.stringify(['/pelmorin.html']), `the served page asked for ${JSON.stringify(asked)}`);
   } finally {
@@ -406,6 +501,7 @@ try {
   await page.evaluate(() => pelmorin.ready);
 
   await testApi(page);
+  await testNaming(page);
   await testHostile(page);
   await testForm(page, browser);
   await testPageQualities(page);
