@@ -924,7 +924,12 @@ TEST(Batch, RefusedTargetIsNamedInTheSourcesLine)
     fs::create_directories(scene.Path("out/good.raw")); // a folder where the target would go
     const ProcessResult result = scene.Run({"--out-dir", "out", "good.png", "other.png"});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "good.png: Unable to create target file! (out/good.raw: " + SystemReason(EISDIR, 5) + ")\n");
+#ifdef _WIN32
+    const std::string target = "out\\good.raw";
+#else
+    const std::string target = "out/good.raw";
+#endif
+    EXPECT_EQ(result.err, "good.png: Unable to create target file! (" + target + ": " + SystemReason(EISDIR, 5) + ")\n");
     EXPECT_TRUE(fs::exists(scene.Path("out/other.raw")));
 }
 

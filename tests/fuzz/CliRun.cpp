@@ -7,15 +7,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace fuzzing {
 namespace {
 namespace fs = std::filesystem;
 
+std::vector<std::uint8_t> StreamBytes(std::FILE* stream);
+} // namespace
+
 std::FILE* TemporaryStream()
 {
+#ifdef _WIN32
+    // The C runtime's tmpfile names its files in the drive's root by a counter that every process
+    // starts alike, so targets replayed side by side take each other's names. "D": deleted on close.
+    static const std::string base = ScratchPath("stream");
+    static unsigned made = 0;
+    std::FILE* stream = std::fopen((base + "-" + std::to_string(made++)).c_str(), "w+bD");
+#else
     std::FILE* stream = std::tmpfile();
+#endif
     if (!stream) {
         std::fprintf(stderr, "cannot make a temporary file for a standard stream\n");
         std::abort();
@@ -23,6 +35,7 @@ std::FILE* TemporaryStream()
     return stream;
 }
 
+namespace {
 std::vector<std::uint8_t> StreamBytes(std::FILE* stream)
 {
     std::fflush(stream);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -28,6 +29,9 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// A temporary file for a standard stream, removed when closed; aborts when none can be made.
+std::FILE* TemporaryStream();
 
 struct CliRun {
     int status = 0;

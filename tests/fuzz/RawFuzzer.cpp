@@ -151,8 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.previewPath = previewPath;
     if (options.targetKind == TargetKind::CArray)
         options.headerPath = headerPath;
-    std::FILE* in = std::tmpfile();
-    if (!in || (!raw.empty() && std::fwrite(raw.data(), 1, raw.size(), in) != raw.size()))
+    std::FILE* in = fuzzing::TemporaryStream();
+    if (!raw.empty() && std::fwrite(raw.data(), 1, raw.size(), in) != raw.size())
         Fail("cannot make standard input's temporary file");
     std::rewind(in);
     const JobResult job = RunJob(viaStandardInput ? std::string(kStandardStream) : rawPath, targetPath, options,
