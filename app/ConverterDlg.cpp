@@ -4,8 +4,8 @@
 #include "AboutDlg.h"
 #include "ConverterApp.h"
 
-#include "convert/Conversion.h"
-#include "convert/TargetName.h"
+#include "convert/dialog/DialogConversion.h"
+#include "convert/emit/TargetName.h"
 #include "framework/File.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/MessageBox.h"

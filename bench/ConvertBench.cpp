@@ -3,8 +3,8 @@
 // a batch of 1,000 sources as pelmorin-cli runs it.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "convert/Conversion.h"
-#include "convert/Load.h"
+#include "convert/dialog/DialogConversion.h"
+#include "convert/load/Load.h"
 #include "convert/Pipeline.h"
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"

@@ -1,9 +1,9 @@
 // Single and batch runs of the pipeline, with their messages and the terminal's progress line.
 #include "Batch.h"
-#include "DepFile.h"
+#include "convert/emit/DepFile.h"
 #include "Terminal.h"
 
-#include "convert/TargetName.h"
+#include "convert/emit/TargetName.h"
 #include "framework/File.h"
 
 #include <algorithm>

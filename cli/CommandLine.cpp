@@ -1,10 +1,10 @@
 // Option table, help text and parsing of pelmorin-cli's arguments.
 #include "CommandLine.h"
 
-#include "DepFile.h"
+#include "convert/emit/DepFile.h"
 
-#include "convert/CArray.h"
-#include "convert/TargetName.h"
+#include "convert/emit/CArray.h"
+#include "convert/emit/TargetName.h"
 
 #include "imaging/ImageBuffer.h"
 

@@ -1,13 +1,13 @@
 // Pipeline jobs: load, transforms, packing, the target's and preview's bytes, each file written whole.
-#include "Pipeline.h"
+#include "convert/Pipeline.h"
 
-#include "Background.h"
-#include "CArray.h"
-#include "Dither.h"
-#include "Load.h"
-#include "Orientation.h"
-#include "TestCard.h"
-#include "TargetName.h"
+#include "convert/load/Background.h"
+#include "convert/emit/CArray.h"
+#include "convert/pixels/Dither.h"
+#include "convert/load/Load.h"
+#include "convert/panel/Orientation.h"
+#include "convert/load/TestCard.h"
+#include "convert/emit/TargetName.h"
 
 #include "framework/File.h"
 #include "imaging/ImageBuffer.h"

@@ -3,11 +3,11 @@
 // order, C source, preview PNG) and write each file whole.
 #pragma once
 
-#include "Conversion.h"
-#include "DisplayColour.h"
-#include "PanelFit.h"
-#include "Preview.h"
-#include "RawWords.h"
+#include "convert/core/Outcome.h"
+#include "convert/pixels/DisplayColour.h"
+#include "convert/panel/PanelFit.h"
+#include "convert/emit/Preview.h"
+#include "convert/pixels/RawWords.h"
 
 #include <cstdio>
 #include <optional>

@@ -3,7 +3,7 @@
 
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "convert/TargetName.h"
+#include "convert/emit/TargetName.h"
 
 #include <cstdio>
 #include <filesystem>

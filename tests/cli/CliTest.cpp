@@ -1,7 +1,7 @@
 // pelmorin-cli run as a process, as build steps run it: the basic contract (exit codes, messages,
 // bytes, no file left behind) and every option, checked on the bytes it writes.
 #include "cli/CommandLine.h"
-#include "convert/Conversion.h"
+#include "convert/dialog/DialogConversion.h"
 #include "imaging/Image.h"
 
 #include "ImageBuffers.h"

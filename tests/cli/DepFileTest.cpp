@@ -1,6 +1,6 @@
 // Dependency file words: the characters Make and Ninja would read as separators, comments or
 // variables, escaped so that both read the path back as it is.
-#include "cli/DepFile.h"
+#include "convert/emit/DepFile.h"
 
 #include <gtest/gtest.h>
 

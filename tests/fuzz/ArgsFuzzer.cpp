@@ -12,7 +12,7 @@
 
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "convert/TargetName.h"
+#include "convert/emit/TargetName.h"
 
 #include "tests/support/Fixtures.h"
 

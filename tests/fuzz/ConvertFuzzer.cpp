@@ -11,10 +11,10 @@
 
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "convert/CArray.h"
-#include "convert/Conversion.h"
-#include "convert/Orientation.h"
-#include "convert/TargetName.h"
+#include "convert/emit/CArray.h"
+#include "convert/dialog/DialogConversion.h"
+#include "convert/panel/Orientation.h"
+#include "convert/emit/TargetName.h"
 #include "imaging/ImageBuffer.h"
 
 #include "tests/support/Fixtures.h"

@@ -2,7 +2,7 @@
 // disk file, which must classify them alike.
 #include "Scratch.h"
 
-#include "convert/SourceKind.h"
+#include "convert/load/SourceKind.h"
 #include "framework/File.h"
 #include "imaging/ImageSource.h"
 

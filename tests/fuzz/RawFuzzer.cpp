@@ -13,8 +13,8 @@
 #include "CliRun.h"
 #include "Scratch.h"
 
-#include "convert/CArray.h"
-#include "convert/Orientation.h"
+#include "convert/emit/CArray.h"
+#include "convert/panel/Orientation.h"
 #include "convert/Pipeline.h"
 #include "imaging/Image.h"
 #include "imaging/ImageSource.h"

@@ -19,7 +19,7 @@
 #include "Scratch.h"
 
 #include "cli/CommandLine.h"
-#include "convert/TargetName.h"
+#include "convert/emit/TargetName.h"
 #include "web/Job.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // modified, and a temporary bitmap left by an earlier run is never read.
 #include "HostileCorpus.h"
 
-#include "convert/Conversion.h"
+#include "convert/dialog/DialogConversion.h"
 #include "convert/Pipeline.h"
 
 #include "Fixtures.h"

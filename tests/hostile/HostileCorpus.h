@@ -3,7 +3,7 @@
 // offsets past the end, each with the outcome the tool must give.
 #pragma once
 
-#include "convert/Conversion.h"
+#include "convert/core/Outcome.h"
 
 #include <cstdint>
 #include <optional>

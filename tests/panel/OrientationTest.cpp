@@ -1,5 +1,5 @@
 // Turning and mirroring pictures: every combination against pictures drawn out by hand.
-#include "convert/Orientation.h"
+#include "convert/panel/Orientation.h"
 #include "imaging/ImageBuffer.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // table of what a panel shows under each wrong setting.
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
-#include "convert/LayoutComment.h"
-#include "convert/TestCard.h"
+#include "convert/emit/LayoutComment.h"
+#include "convert/load/TestCard.h"
 
 #include "PanelOracle.h"
 #include "Process.h"

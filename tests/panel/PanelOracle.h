@@ -3,9 +3,9 @@
 // plain formats' oracle (Oracle.h) extended to every word layout.
 #pragma once
 
-#include "convert/Orientation.h"
-#include "convert/RawWords.h"
-#include "convert/WordLayout.h"
+#include "convert/panel/Orientation.h"
+#include "convert/pixels/RawWords.h"
+#include "convert/pixels/WordLayout.h"
 
 #include "Oracle.h"
 

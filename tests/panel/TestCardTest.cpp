@@ -1,8 +1,8 @@
 // The test card at panel sizes from tiny to large: its parts are where its layout says, in the
 // colours they promise, and its mark tells every turn and mirror apart.
-#include "convert/BitmapFont.h"
-#include "convert/Orientation.h"
-#include "convert/TestCard.h"
+#include "convert/load/BitmapFont.h"
+#include "convert/panel/Orientation.h"
+#include "convert/load/TestCard.h"
 #include "imaging/ImageBuffer.h"
 
 #include <gtest/gtest.h>

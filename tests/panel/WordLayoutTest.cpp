@@ -1,8 +1,8 @@
 // Word layouts against the expectations worked out from the documented bit positions, the colours
 // words show back, dithering toward a layout's levels, and the layout comment.
-#include "convert/Dither.h"
-#include "convert/LayoutComment.h"
-#include "convert/WordLayout.h"
+#include "convert/pixels/Dither.h"
+#include "convert/emit/LayoutComment.h"
+#include "convert/pixels/WordLayout.h"
 #include "imaging/ImageBuffer.h"
 
 #include "PanelOracle.h"

@@ -2,8 +2,8 @@
 // rather than taken from the engine, and the two formats as the tests loop over them.
 #pragma once
 
-#include "convert/PixelFormat.h"
-#include "convert/RawWords.h"
+#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/RawWords.h"
 
 #include "Fixtures.h"
 

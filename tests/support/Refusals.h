@@ -3,7 +3,7 @@
 // tests all loop over.
 #pragma once
 
-#include "convert/Conversion.h"
+#include "convert/core/Outcome.h"
 
 #include <filesystem>
 #include <functional>

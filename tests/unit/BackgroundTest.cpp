@@ -1,6 +1,6 @@
 // Blending over a background colour: alpha decides between the pixel and the background, and an
 // opaque image stays as it is.
-#include "convert/Background.h"
+#include "convert/load/Background.h"
 
 #include "ImageBuffers.h"
 

@@ -1,6 +1,6 @@
 // C arrays: names that are usable identifiers, and values that are the raw file's words with the
 // size and format named beside them.
-#include "convert/CArray.h"
+#include "convert/emit/CArray.h"
 
 #include "Oracle.h"
 

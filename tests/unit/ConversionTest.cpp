@@ -1,8 +1,8 @@
 // The dialog's conversion: every outcome and its message, the temporary bitmap's life, the exact
 // target bytes for each kind of source, and the raw target writer over a bitmap's pixel block.
-#include "convert/Conversion.h"
-#include "convert/Load.h"
-#include "convert/RawWords.h"
+#include "convert/dialog/DialogConversion.h"
+#include "convert/load/Load.h"
+#include "convert/pixels/RawWords.h"
 #include "framework/File.h"
 #include "imaging/Image.h"
 

@@ -1,6 +1,6 @@
 // The colour a display shows for each word, against the expansion worked out independently, and
 // packed back to the same word.
-#include "convert/DisplayColour.h"
+#include "convert/pixels/DisplayColour.h"
 
 #include "Oracle.h"
 

@@ -1,6 +1,6 @@
 // Dithering toward a format: colours the format shows stay as they are, and a flat colour
 // between two levels keeps its average.
-#include "convert/Dither.h"
+#include "convert/pixels/Dither.h"
 
 #include "ImageBuffers.h"
 #include "Oracle.h"

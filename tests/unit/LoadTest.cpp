@@ -1,7 +1,7 @@
 // The command line's load step: the decoded pixels from a file or from memory, the size refused
 // before anything is made of it, and the source shared with other readers only.
-#include "convert/Load.h"
-#include "convert/RawWords.h"
+#include "convert/load/Load.h"
+#include "convert/pixels/RawWords.h"
 #include "framework/File.h"
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"

@@ -1,6 +1,6 @@
 // The command line's pipeline: the packing every run uses against the dialog's conversion, other
 // sizes, and standard input and output given as files.
-#include "convert/Conversion.h"
+#include "convert/dialog/DialogConversion.h"
 #include "convert/Pipeline.h"
 
 #include "Oracle.h"

@@ -1,7 +1,7 @@
 // Pixel packing: the worked values, every channel value against the double-precision scaling,
 // and the fixed bits that keep black from ever being an all-zero word.
-#include "convert/PixelFormat.h"
-#include "convert/RawWords.h"
+#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/RawWords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Preview PNGs: each word's shown colour enlarged, and the sizes and scales refused.
-#include "convert/Preview.h"
+#include "convert/emit/Preview.h"
 
 #include "Oracle.h"
 

@@ -1,5 +1,5 @@
 // Packed words as raw file bytes in either byte order, and read back from them.
-#include "convert/RawWords.h"
+#include "convert/pixels/RawWords.h"
 
 #include "Oracle.h"
 

@@ -1,5 +1,5 @@
 // Signature detection over a table of leading bytes, including the near misses that must stay Unknown.
-#include "convert/SourceKind.h"
+#include "convert/load/SourceKind.h"
 #include "framework/File.h"
 #include "imaging/ImageSource.h"
 

@@ -1,5 +1,5 @@
 // Target names: the Save As extension rule for every shape of name, and the parts of a path.
-#include "convert/TargetName.h"
+#include "convert/emit/TargetName.h"
 
 #include <gtest/gtest.h>
 

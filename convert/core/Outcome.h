@@ -1,0 +1,36 @@
+// The outcome of every conversion, the dialog's and the command line's, and the user's text for
+// each: the one table of the tool's messages, which the dialog and the command line present in
+// their own way.
+#pragma once
+
+#include "convert/core/Geometry.h"
+
+#include "framework/String.h"
+
+#include <cstddef>
+
+enum class Outcome {
+    Success,
+    FileOpenError,
+    UnknownFormat,
+    DecodeFailed,
+    TemporaryFileFailed,
+    WrongDimensions,
+    TargetNotCreated,
+    // The command line's own: a preview, a batch's name clash, standard input over its limit,
+    // a dependency file, a file the run would write over another of its own.
+    PreviewNotCreated,
+    TargetNameTaken,
+    InputTooLarge,
+    DepFileNotCreated,
+    SameFile,
+};
+
+// Standard input is read whole before it is decoded: this bound, with the largest decode's own
+// memory, keeps a run within about 100 MB.
+constexpr std::size_t kMaxStandardInputBytes = 16u * 1024u * 1024u;
+
+// The user's text for an outcome; for WrongDimensions it names the size asked for (height x width).
+CString OutcomeMessage(Outcome outcome, const Geometry& geometry = Geometry());
+// Warning icon, or information for Success.
+bool IsWarning(Outcome outcome);

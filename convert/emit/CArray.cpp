@@ -1,0 +1,189 @@
+// The C array writer: plain C99 that compiles without warnings under -Wall -Wextra -Wpedantic.
+#include "convert/emit/CArray.h"
+
+#include "convert/emit/LayoutComment.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+namespace {
+const char* const kReservedNames[] = {
+    // C99 keywords
+    "auto", "break", "case", "char", "const", "continue", "default", "do", "double", "else", "enum",
+    "extern", "float", "for", "goto", "if", "inline", "int", "long", "register", "restrict", "return",
+    "short", "signed", "sizeof", "static", "struct", "switch", "typedef", "union", "unsigned", "void",
+    "volatile", "while", "_Bool", "_Complex", "_Imaginary",
+    // names the generated file itself relies on, or that compilers treat specially
+    "main", "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t", "uint32_t", "uint64_t",
+    "intptr_t", "uintptr_t", "intmax_t", "uintmax_t", "size_t",
+};
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Printable ASCII without the characters that could end the comment or form a trigraph.
+std::string CommentSafe(const std::string& text)
+{
+    std::string safe;
+    for (char c : text)
+        safe += (c >= ' ' && c <= '~' && c != '*' && c != '?' && c != '\\') ? c : '_';
+    return safe;
+}
+} // namespace
+
+bool IsArrayName(const std::string& name)
+{
+    if (name.empty() || IsAsciiDigit(name[0]))
+        return false;
+    // A leading underscore is the implementation's at file scope.
+    if (name[0] == '_')
+        return false;
+    if (!std::all_of(name.begin(), name.end(), [](char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '_'; }))
+        return false;
+    return std::find(std::begin(kReservedNames), std::end(kReservedNames), name) == std::end(kReservedNames);
+}
+
+std::string ArrayNameFrom(const std::string& text)
+{
+    std::string name;
+    for (char c : text)
+        name += (IsAsciiAlpha(c) || IsAsciiDigit(c)) ? c : '_';
+    return IsArrayName(name) ? name : "image_" + name;
+}
+
+bool IsSectionName(const std::string& section)
+{
+    return !section.empty() && std::all_of(section.begin(), section.end(), [](char c) {
+        return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c == '$';
+    });
+}
+
+bool IsArrayAlignment(unsigned long long alignment)
+{
+    return alignment >= 1 && alignment <= kMaxArrayAlignment && (alignment & (alignment - 1)) == 0;
+}
+
+bool IsHeaderName(const std::string& fileName)
+{
+    // Without '/' no comment can start in it either.
+    return !fileName.empty() && std::all_of(fileName.begin(), fileName.end(), [](char c) {
+        return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '\'' && c != '/';
+    });
+}
+
+namespace {
+// The comment on what the array holds, the macros and the array's declarator, shared by the
+// header and the source.
+std::string LayoutComment(const PackedImage& image, ByteOrder order, const std::string& name,
+                          const std::string& sourceName)
+{
+    std::string text = "/* " + name + ": " + std::to_string(image.geometry.width) + " x "
+                     + std::to_string(image.geometry.height) + " pixels converted by pelmorin-cli";
+    if (!sourceName.empty())
+        text += " from " + CommentSafe(sourceName);
+    text += ".\n";
+    text += LayoutCommentLines(image.Layout(), image.panel.rows, image.panel.orientation, image.geometry);
+    if (order == ByteOrder::Big)
+        text += "\n * Big-endian: each value is byte-swapped, so a little-endian controller holds every word\n"
+                " * high byte first, as in the raw file.";
+    return text + " */\n";
+}
+
+std::string SizeMacros(const PackedImage& image, const std::string& macro)
+{
+    return "#define " + macro + "_WIDTH " + std::to_string(image.geometry.width) + "\n" + "#define " + macro
+         + "_HEIGHT " + std::to_string(image.geometry.height) + "\n" + "#define " + macro + "_FORMAT "
+         + (image.format == PixelFormat::Rgb565 ? "16" : "18") + "\n";
+}
+
+std::string Declarator(const PackedImage& image, const std::string& name, const std::string& macro)
+{
+    return std::string("const ") + (image.format == PixelFormat::Rgb565 ? "uint16_t " : "uint32_t ") + name + "["
+         + macro + "_WIDTH * " + macro + "_HEIGHT]";
+}
+
+// The lines before the definition that put the array into its section and alignment.
+std::string Placement(const CArrayLayout& layout)
+{
+    if (layout.section.empty() && layout.alignment == 0)
+        return std::string();
+    const std::string alignment = std::to_string(layout.alignment);
+    std::string gnu, iar, wanted;
+    if (!layout.section.empty()) {
+        gnu = "section(\"" + layout.section + "\")";
+        iar = "#pragma location = \"" + layout.section + "\"\n";
+        wanted = " in section " + layout.section;
+    }
+    if (layout.alignment != 0) {
+        gnu += (gnu.empty() ? "" : ", ") + std::string("aligned(") + alignment + ")";
+        iar += "#pragma data_alignment = " + alignment + "\n";
+        wanted += " aligned to " + alignment + " bytes";
+    }
+    std::string text = "#if defined(__IAR_SYSTEMS_ICC__)\n" + iar
+                     + "#elif defined(__GNUC__) || defined(__clang__) || defined(__ARMCC_VERSION)\n"
+                     + "__attribute__((" + gnu + "))\n";
+    if (layout.section.empty())
+        text += "#elif defined(_MSC_VER)\n__declspec(align(" + alignment + "))\n";
+    return text + "#else\n#error \"" + layout.name + ": this compiler's way to place the array" + wanted
+         + " is not known\"\n#endif\n";
+}
+} // namespace
+
+std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName)
+{
+    const std::string macro = Upper(layout.name);
+    const std::string guard = "PELMORIN_" + macro + "_H";
+    return LayoutComment(image, order, layout.name, sourceName) + "#ifndef " + guard + "\n#define " + guard
+         + "\n\n#include <stdint.h>\n\n" + SizeMacros(image, macro)
+         + "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\nextern " + Declarator(image, layout.name, macro)
+         + ";\n\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+}
+
+std::string CArraySource(const PackedImage& image, ByteOrder order, const std::string& name,
+                         const std::string& sourceName)
+{
+    CArrayLayout layout;
+    layout.name = name;
+    return CArraySource(image, order, layout, sourceName);
+}
+
+std::string CArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName)
+{
+    const bool is16 = image.format == PixelFormat::Rgb565;
+    const std::string macro = Upper(layout.name);
+    const unsigned perLine = is16 ? 12 : 8;
+
+    std::string text = LayoutComment(image, order, layout.name, sourceName);
+    if (layout.headerName.empty())
+        text += "#include <stdint.h>\n\n" + SizeMacros(image, macro) + "\n";
+    else
+        text += "#include \"" + layout.headerName + "\"\n\n";
+    text += Placement(layout) + Declarator(image, layout.name, macro) + " = {";
+
+    // Each value as " 0x1234," (or 8 digits), after a new line for every perLine-th.
+    const unsigned digits = is16 ? 4 : 8;
+    const std::size_t lines = (image.words.size() + perLine - 1) / perLine;
+    text.reserve(text.size() + image.words.size() * (4 + digits) + lines * 4 + 4);
+    for (std::size_t i = 0; i < image.words.size(); ++i) {
+        if (i % perLine == 0)
+            text += "\n   ";
+        const std::uint32_t value = StoredWord(image.format, order, image.words[i]);
+        char cell[12] = {' ', '0', 'x'};
+        for (unsigned d = 0; d < digits; ++d)
+            cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];
+        cell[3 + digits] = ',';
+        text.append(cell, 4 + digits);
+    }
+    text += "\n};\n";
+    return text;
+}

@@ -1,0 +1,53 @@
+// C source output: a target's words as a const array to build into firmware.
+#pragma once
+
+#include "convert/pixels/RawWords.h"
+
+#include <string>
+
+// True for a name usable as the array's name: a C identifier that is no keyword and no name the
+// C library or a compiler reserves.
+bool IsArrayName(const std::string& name);
+
+// A usable array name made from text (a file name's stem, say): other characters become '_',
+// and "image_" goes in front when the result would still be unusable.
+std::string ArrayNameFrom(const std::string& text);
+
+// Where the array goes and what the source includes; every text was checked by the functions
+// below before it gets here, as each is copied into the C text.
+struct CArrayLayout {
+    std::string name;        // IsArrayName
+    std::string headerName;  // IsHeaderName: the header the source includes; empty: none, the
+                             // source defines the macros itself
+    std::string section;     // IsSectionName; empty: where the compiler puts constants
+    unsigned alignment = 0;  // IsArrayAlignment; 0: the element type's own
+};
+
+// A linker section's name, as firmware's linker scripts name them: letters, digits, '_', '.', '$'.
+bool IsSectionName(const std::string& section);
+
+constexpr unsigned kMaxArrayAlignment = 4096;
+// A power of two from 1 to kMaxArrayAlignment.
+bool IsArrayAlignment(unsigned long long alignment);
+
+// A header's file name that an #include "..." line can hold as it is: printable ASCII without
+// quotes, backslashes or slashes.
+bool IsHeaderName(const std::string& fileName);
+
+// The header: include guard, <stdint.h>, NAME_WIDTH, NAME_HEIGHT, NAME_FORMAT and the extern
+// declaration (C linkage also for C++), under the same comment on the layout as the source.
+std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName);
+
+// The source for that layout: with a header it includes it instead of defining the macros; a
+// section or alignment is asked of the compiler in GCC/Clang's or IAR's terms (MSVC's for an
+// alignment alone), and any other compiler stops with an #error rather than ignore it.
+std::string CArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName);
+
+// A C99 source defining NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT (16 or 18) and
+// `const uint16_t name[]` (or uint32_t for 18) holding StoredWord(format, order, word) for each
+// word in the raw file's order, so the array's bytes on a little-endian controller are the raw
+// file's. `name` must satisfy IsArrayName; sourceName only goes into the leading comment.
+std::string CArraySource(const PackedImage& image, ByteOrder order, const std::string& name,
+                         const std::string& sourceName);

@@ -1,0 +1,63 @@
+// Preview PNGs through libpng's simplified writer, which reports errors without longjmp.
+#include "convert/emit/Preview.h"
+
+#include "imaging/ImageBuffer.h"
+
+#include <png.h>
+
+#include <cstring>
+
+bool PreviewSizeAllowed(const Geometry& geometry, unsigned scale)
+{
+    return scale > 0 && scale <= kMaxPreviewScale
+        && ImageSizeAllowed(std::uint64_t{geometry.width} * scale, std::uint64_t{geometry.height} * scale);
+}
+
+bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std::uint8_t>& png)
+{
+    png.clear();
+    if (!PreviewSizeAllowed(image.geometry, scale) || image.words.size() != image.geometry.PixelCount())
+        return false;
+    const std::size_t width = image.geometry.width, height = image.geometry.height;
+    const std::size_t outStride = width * scale * 3;
+    std::vector<std::uint8_t> rgb(outStride * height * scale);
+
+    const WordLayout layout = image.Layout();
+    for (std::size_t y = 0; y < height; ++y) {
+        // The PNG runs top row first, the words in the panel's row order.
+        const std::uint32_t* word = image.words.data()
+                                  + FileRow(image.panel.rows, static_cast<std::uint32_t>(height), static_cast<std::uint32_t>(y)) * width;
+        std::uint8_t* out = rgb.data() + y * scale * outStride;
+        for (std::size_t x = 0; x < width; ++x) {
+            const Colour shown = ShownColour(layout, word[x]);
+            for (unsigned k = 0; k < scale; ++k, out += 3) {
+                out[0] = shown.red;
+                out[1] = shown.green;
+                out[2] = shown.blue;
+            }
+        }
+        for (unsigned k = 1; k < scale; ++k)
+            std::memcpy(rgb.data() + (y * scale + k) * outStride, rgb.data() + y * scale * outStride, outStride);
+    }
+
+    png_image info;
+    std::memset(&info, 0, sizeof info);
+    info.version = PNG_IMAGE_VERSION;
+    info.width = static_cast<png_uint_32>(width * scale);
+    info.height = static_cast<png_uint_32>(height * scale);
+    info.format = PNG_FORMAT_RGB;
+    // No filters and light compression: enlarged pixels repeat, so this is several times faster
+    // than the default and the file hardly larger.
+    info.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = 0;
+    const auto stride = static_cast<png_int_32>(outStride);
+    if (!png_image_write_to_memory(&info, nullptr, &size, 0, rgb.data(), stride, nullptr))
+        return false;
+    png.resize(size);
+    if (!png_image_write_to_memory(&info, png.data(), &size, 0, rgb.data(), stride, nullptr)) {
+        png.clear();
+        return false;
+    }
+    png.resize(size);
+    return true;
+}

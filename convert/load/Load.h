@@ -1,0 +1,27 @@
+// The load step of every conversion but the dialog's: the source opened once, its format
+// detected, decoded and its size checked, before anything is made of its pixels.
+#pragma once
+
+#include "convert/core/Geometry.h"
+#include "convert/core/Outcome.h"
+
+#include <string>
+
+class CxImage;
+class ImageBuffer;
+class ImageSource;
+
+// The source at `sourcePath`, opened once for reading and shared with other readers (several
+// runs may read one source at once): FileOpenError, UnknownFormat, DecodeFailed, or
+// WrongDimensions when it is not of `geometry`'s size. A refusal's cause, where one is known,
+// goes to *reason ("the image is 100x32", "an 8-bit BMP", the system's error text).
+// File-layer errors propagate as CFileException.
+Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels,
+                   std::string* reason = nullptr);
+
+// The same from a source already open, positioned at its start: a file or bytes in memory.
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr);
+
+// The outcome of a source that a decode refused: WrongDimensions when the declared size is over
+// the kit's limit (it cannot be the size asked for), else DecodeFailed.
+Outcome DecodeOutcome(const CxImage& image);

@@ -1,0 +1,43 @@
+// A target's packed words in memory, and their bytes in the raw file in either byte order.
+#pragma once
+
+#include "convert/core/Geometry.h"
+#include "convert/panel/PanelFit.h"
+#include "convert/pixels/PixelFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+class ImageBuffer;
+
+// Little-endian is the raw file's own order; big-endian suits displays fed high byte first.
+enum class ByteOrder { Little, Big };
+
+struct PackedImage {
+    PixelFormat format = PixelFormat::Rgb565;
+    Geometry geometry; // as written: turned, when the panel fit turns the picture
+    PanelFit panel;    // how the words are laid out
+    // One word per pixel in the raw file's order: rows in panel.rows order (bottom row first by
+    // default), each row left to right.
+    std::vector<std::uint32_t> words;
+
+    WordLayout Layout() const { return panel.LayoutOf(format); }
+};
+
+// Packs every pixel of a decoded image (its rows only, never their padding) in the panel's word
+// layout and row order; the image is already turned as the panel asks.
+PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const PanelFit& panel = PanelFit());
+
+// The word as the bytes of `order` read back on a little-endian machine: the word itself, or its
+// bytes swapped within WordSize(format).
+std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word);
+
+// Puts `count` words in `order`; `out` holds count * WordSize(format) bytes.
+void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, std::size_t count, std::uint8_t* out);
+
+// The raw file: WordSize(format) bytes a word, nothing else.
+std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order);
+
+// Reads the words of a raw file back; false when `bytes` is not exactly one word per pixel of
+// image.geometry in image.format.
+bool WordsFromRaw(const std::vector<std::uint8_t>& bytes, ByteOrder order, PackedImage& image);
