@@ -2,12 +2,12 @@
 #include "ConverterDlg.h"
 
 #include "AboutDlg.h"
-#include "ConverterApp.h"
 
 #include "convert/dialog/DialogConversion.h"
 #include "convert/emit/TargetName.h"
 #include "framework/File.h"
 #include "framework/win32/FileDialog.h"
+#include "framework/win32/WinApp.h"
 #include "framework/win32/MessageBox.h"
 
 #include <direct.h>

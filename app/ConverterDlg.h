@@ -1,7 +1,7 @@
 // CConverterDlg: the main dialog, with the two path fields, the format choice and the Convert command.
 #pragma once
 
-#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/Format.h"
 #include "framework/win32/Dialog.h"
 
 #include "res/resource.h"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 const char kUsage[] =
     "Usage: pelmorin-cli [OPTIONS] SOURCE TARGET\n"
@@ -65,16 +66,24 @@ bool ParseColour(std::string text, Colour& colour)
     return true;
 }
 
+// "16 or 18": every format's name, from the format table.
+std::string FormatNames()
+{
+    std::string names;
+    const std::size_t count = std::size(kFormatRows);
+    for (std::size_t i = 0; i < count; ++i)
+        names += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(kFormatRows[i].name);
+    return names;
+}
+
 bool ApplyFormat(CommandLine& line, const std::string& value, std::string& problem)
 {
-    if (value == "16")
-        line.options.format = PixelFormat::Rgb565;
-    else if (value == "18")
-        line.options.format = PixelFormat::Rgb666;
-    else {
-        problem = "format must be 16 or 18, not '" + value + "'";
+    const FormatRow* row = FindFormat(value.c_str());
+    if (!row) {
+        problem = "format must be " + FormatNames() + ", not '" + value + "'";
         return false;
     }
+    line.options.format = row->format;
     return true;
 }
 
@@ -125,8 +134,9 @@ bool ApplyFlip(CommandLine& line, const std::string& value, std::string& problem
 }
 
 const Option kOptions[] = {
-    {"-f", "--format", "16|18",
-     "16: 5-6-5 words of 2 bytes (the default); 18: 6-6-6 values in words of 4 bytes.",
+    // Its formats are listed from the format table (HelpText).
+    {"-f", "--format", "FORMAT",
+     "The pixel format of the target, one of:",
      "pelmorin-cli -f 18 logo.png logo.raw", ApplyFormat},
     // No short form: "-o FILE" names an output file to anyone used to cc.
     {nullptr, "--out-dir", "DIR",
@@ -544,6 +554,9 @@ std::string HelpText()
         text += "\n";
         // Every line of the help indented under the option.
         std::string help = option.help;
+        if (option.apply == ApplyFormat)
+            for (const FormatRow& row : kFormatRows)
+                help += std::string("\n  ") + row.name + "  " + row.summary;
         for (std::size_t start = 0; start < help.size();) {
             const std::size_t end = help.find('\n', start);
             text += "        " + help.substr(start, end - start) + "\n";

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "convert/core/Outcome.h"
-#include "convert/pixels/DisplayColour.h"
+#include "convert/pixels/Format.h"
 #include "convert/panel/PanelFit.h"
 #include "convert/emit/Preview.h"
 #include "convert/pixels/RawWords.h"

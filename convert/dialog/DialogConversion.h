@@ -5,7 +5,7 @@
 #include "convert/core/Geometry.h"
 #include "convert/core/Outcome.h"
 #include "convert/load/SourceKind.h"
-#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/Format.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -101,12 +101,12 @@ std::string SizeMacros(const PackedImage& image, const std::string& macro)
 {
     return "#define " + macro + "_WIDTH " + std::to_string(image.geometry.width) + "\n" + "#define " + macro
          + "_HEIGHT " + std::to_string(image.geometry.height) + "\n" + "#define " + macro + "_FORMAT "
-         + (image.format == PixelFormat::Rgb565 ? "16" : "18") + "\n";
+         + std::to_string(FormatOf(image.format).bitsPerPixel) + "\n";
 }
 
 std::string Declarator(const PackedImage& image, const std::string& name, const std::string& macro)
 {
-    return std::string("const ") + (image.format == PixelFormat::Rgb565 ? "uint16_t " : "uint32_t ") + name + "["
+    return std::string("const ") + FormatOf(image.format).cType + " " + name + "["
          + macro + "_WIDTH * " + macro + "_HEIGHT]";
 }
 
@@ -159,9 +159,10 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const std::s
 std::string CArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName)
 {
-    const bool is16 = image.format == PixelFormat::Rgb565;
     const std::string macro = Upper(layout.name);
-    const unsigned perLine = is16 ? 12 : 8;
+    // Each value as " 0x1234," (or 8 digits): as many as fill 96 columns on a line.
+    const unsigned digits = static_cast<unsigned>(WordSize(image.format) * 2);
+    const unsigned perLine = 96 / (digits + 4);
 
     std::string text = LayoutComment(image, order, layout.name, sourceName);
     if (layout.headerName.empty())
@@ -170,8 +171,7 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const CArray
         text += "#include \"" + layout.headerName + "\"\n\n";
     text += Placement(layout) + Declarator(image, layout.name, macro) + " = {";
 
-    // Each value as " 0x1234," (or 8 digits), after a new line for every perLine-th.
-    const unsigned digits = is16 ? 4 : 8;
+    // A new line before every perLine-th value.
     const std::size_t lines = (image.words.size() + perLine - 1) / perLine;
     text.reserve(text.size() + image.words.size() * (4 + digits) + lines * 4 + 4);
     for (std::size_t i = 0; i < image.words.size(); ++i) {

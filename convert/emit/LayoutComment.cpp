@@ -1,53 +1,94 @@
 // The layout comment: fields, bits, levels, rows and orientation in plain words.
 #include "convert/emit/LayoutComment.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
 std::string Number(std::uint32_t n) { return std::to_string(n); }
 
-// "R4 R3 R2 R1 R0": the bits of one channel's field, highest first.
-std::string FieldBits(char channel, unsigned bits, bool lowestFixed)
+// A layout's channels as a datasheet lists them: name, letter and field, highest field first.
+struct NamedField {
+    const char* name;
+    char letter;
+    ChannelField field;
+};
+
+std::vector<NamedField> FieldsFromHigh(const WordLayout& layout)
 {
-    std::string text;
-    for (unsigned bit = bits; bit-- > 0;) {
-        if (!text.empty())
-            text += ' ';
-        text += bit == 0 && lowestFixed ? std::string("1") : channel + Number(bit);
-    }
+    std::vector<NamedField> fields = {
+        {"red", 'R', layout.RedField()}, {"green", 'G', layout.Row().green}, {"blue", 'B', layout.BlueField()}};
+    std::sort(fields.begin(), fields.end(), [](const NamedField& a, const NamedField& b) { return a.field.shift > b.field.shift; });
+    return fields;
+}
+
+// "bit 5", or "bits 5 and 0": the bits set in every word.
+std::string FixedBitsText(std::uint32_t bits)
+{
+    std::vector<std::string> names;
+    for (unsigned bit = 32; bit-- > 0;)
+        if (bits >> bit & 1u)
+            names.push_back(Number(bit));
+    std::string text = names.size() == 1 ? "bit " : "bits ";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
     return text;
 }
 
 std::string FieldsClause(const WordLayout& layout)
 {
-    const bool is16 = layout.format == PixelFormat::Rgb565;
-    const std::string high = layout.bgr ? "blue" : "red", low = layout.bgr ? "red" : "blue";
-    std::string text = is16 ? "Format 16: 5-6-5 words (" + high + " 15-11, green 10-5, " + low + " 4-0; "
-                            : "Format 18: 6-6-6 values (" + high + " 17-12, green 11-6, " + low + " 5-0; ";
-    if (!layout.fixedBit)
-        text += "no bit always set)";
-    else
-        text += is16 ? "bit 5 always set)" : "bit 0 always set)";
+    const FormatRow& row = layout.Row();
+    std::string text = std::string("Format ") + row.name + ": " + row.shape + " (";
+    const std::vector<NamedField> fields = FieldsFromHigh(layout);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::string(fields[i].name) + " "
+              + Number(fields[i].field.shift + fields[i].field.bits - 1) + "-" + Number(fields[i].field.shift);
+    text += layout.fixedBit ? "; " + FixedBitsText(row.fixedBits) + " always set)" : "; no bit always set)";
     return text;
 }
 
-// Every bit of the word by name, as a datasheet draws it.
+// Every bit of the word by name, as a datasheet draws it: "R4 ... G1 1 B4 ...", an always-set bit as 1.
 std::string BitsClause(const WordLayout& layout)
 {
-    const bool is16 = layout.format == PixelFormat::Rgb565;
-    const unsigned outer = is16 ? 5 : 6;
-    const char high = layout.bgr ? 'B' : 'R', low = layout.bgr ? 'R' : 'B';
-    // The always-set bit is green's lowest in 16 bits and the low field's lowest in 18.
-    const std::string bits = FieldBits(high, outer, false) + " " + FieldBits('G', 6, layout.fixedBit && is16) + " "
-                           + FieldBits(low, outer, layout.fixedBit && !is16);
-    return is16 ? "bits 15-0: " + bits : "bits 31-18 zero, bits 17-0: " + bits;
+    const FormatRow& row = layout.Row();
+    std::string bits;
+    for (unsigned bit = row.bitsPerPixel; bit-- > 0;) {
+        std::string name;
+        if (layout.fixedBit && (row.fixedBits >> bit & 1u))
+            name = "1";
+        else
+            for (const NamedField& channel : FieldsFromHigh(layout))
+                if (bit >= channel.field.shift && bit < channel.field.shift + channel.field.bits)
+                    name = channel.letter + Number(bit - channel.field.shift);
+        bits += (bits.empty() ? "" : " ") + (name.empty() ? std::string("0") : name);
+    }
+    const unsigned wordBits = row.wordBytes * 8;
+    const std::string low = "bits " + Number(row.bitsPerPixel - 1) + "-0: " + bits;
+    return wordBits == row.bitsPerPixel ? low
+                                        : "bits " + Number(wordBits - 1) + "-" + Number(row.bitsPerPixel) + " zero, " + low;
 }
 
+// "round(v x 31 / 255) for red and blue, round(v x 63 / 255) for green", or one formula for all.
 std::string LevelsClause(const WordLayout& layout)
 {
-    if (layout.format == PixelFormat::Rgb565)
-        return "each channel rounded to its nearest level: round(v x 31 / 255) for red and blue, round(v x 63 / 255) for green";
-    return "each channel rounded to its nearest level: round(v x 63 / 255)";
+    const NamedField channels[] = {
+        {"red", 'R', layout.RedField()}, {"green", 'G', layout.Row().green}, {"blue", 'B', layout.BlueField()}};
+    std::vector<std::pair<std::uint32_t, std::string>> byTop; // each top with the channels it serves
+    for (const NamedField& channel : channels) {
+        auto same = std::find_if(byTop.begin(), byTop.end(), [&](const auto& entry) { return entry.first == channel.field.Top(); });
+        if (same == byTop.end())
+            byTop.push_back({channel.field.Top(), channel.name});
+        else
+            same->second += std::string(" and ") + channel.name;
+    }
+    std::string text = "each channel rounded to its nearest level: ";
+    for (std::size_t i = 0; i < byTop.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::string("round(v x ") + Number(byTop[i].first) + " / 255)";
+        if (byTop.size() > 1)
+            text += " for " + byTop[i].second;
+    }
+    return text;
 }
 
 std::string OrientationClause(const Orientation& orientation, const Geometry& oriented)

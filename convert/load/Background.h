@@ -1,7 +1,7 @@
 // Transparent pixels blended over a background colour.
 #pragma once
 
-#include "convert/pixels/DisplayColour.h"
+#include "convert/pixels/Format.h"
 
 class ImageBuffer;
 

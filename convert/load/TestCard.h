@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/core/Geometry.h"
-#include "convert/pixels/DisplayColour.h"
+#include "convert/pixels/Format.h"
 
 #include <cstdint>
 #include <vector>

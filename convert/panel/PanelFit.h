@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/panel/Orientation.h"
-#include "convert/pixels/WordLayout.h"
+#include "convert/pixels/Format.h"
 
 struct PanelFit {
     bool bgr = false;

@@ -1,7 +1,7 @@
 // Floyd-Steinberg error diffusion toward the colours a target format shows.
 #pragma once
 
-#include "convert/pixels/WordLayout.h"
+#include "convert/pixels/Format.h"
 
 class ImageBuffer;
 

@@ -3,7 +3,7 @@
 
 #include "convert/core/Geometry.h"
 #include "convert/panel/PanelFit.h"
-#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/Format.h"
 
 #include <cstdint>
 #include <vector>

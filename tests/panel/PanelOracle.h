@@ -5,7 +5,7 @@
 
 #include "convert/panel/Orientation.h"
 #include "convert/pixels/RawWords.h"
-#include "convert/pixels/WordLayout.h"
+#include "convert/pixels/Format.h"
 
 #include "Oracle.h"
 

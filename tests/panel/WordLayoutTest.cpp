@@ -2,7 +2,7 @@
 // words show back, dithering toward a layout's levels, and the layout comment.
 #include "convert/pixels/Dither.h"
 #include "convert/emit/LayoutComment.h"
-#include "convert/pixels/WordLayout.h"
+#include "convert/pixels/Format.h"
 #include "imaging/ImageBuffer.h"
 
 #include "PanelOracle.h"
@@ -63,7 +63,7 @@ TEST(WordLayout, TheDialogsLayoutIsTheDialogsPacking)
         const WordLayout layout = WordLayout::Of(format);
         EXPECT_TRUE(layout.IsPlain());
         for (Colour c : SampleColours())
-            ASSERT_EQ(PackWord(layout, c), PackWord(format, c));
+            ASSERT_EQ(PackWord(layout, c), oracle::ExpectedWord(format, {c.red, c.green, c.blue}));
     }
 }
 
@@ -215,7 +215,7 @@ TEST(LayoutComment, TheBitsLineMatchesThePacking)
             ASSERT_EQ(token.size(), 2u) << text;
             const unsigned levelBit = static_cast<unsigned>(token[1] - '0');
             const unsigned top = token[0] == 'G' ? 63 : outerTop;
-            const std::uint8_t value = ExpandLevel(1u << levelBit, top);
+            const std::uint8_t value = LevelValue(1u << levelBit, top, Levels::Truncate);
             Colour colour;
             (token[0] == 'R' ? colour.red : token[0] == 'G' ? colour.green : colour.blue) = value;
             const std::uint32_t changed = PackWord(layout, colour) ^ PackWord(layout, {0, 0, 0});

@@ -2,7 +2,7 @@
 // rather than taken from the engine, and the two formats as the tests loop over them.
 #pragma once
 
-#include "convert/pixels/PixelFormat.h"
+#include "convert/pixels/Format.h"
 #include "convert/pixels/RawWords.h"
 
 #include "Fixtures.h"
