@@ -14,6 +14,7 @@
 #include "imaging/ImageSource.h"
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -134,8 +135,37 @@ CArrayLayout LayoutOf(const std::string& source, const std::string& target, cons
     return layout;
 }
 
-// A C array's text is the largest thing a job holds (four times the raw bytes, 200 MB at the
-// largest size): it is written from where it was made, never copied.
+// Text made piece by piece into a file created for it, or standard output; the system's error
+// number when the file cannot be created.
+bool WriteStreamed(const std::string& path, const StandardStreams& streams, long& osError,
+                   const std::function<bool(const TextSink&)>& produce)
+{
+    if (path == kStandardStream) {
+        std::FILE* out = streams.out;
+        SetBinary(out);
+        errno = 0;
+        const bool written = produce([out](const char* text, std::size_t size) {
+            return std::fwrite(text, 1, size, out) == size;
+        }) && std::fflush(out) == 0 && !std::ferror(out);
+        osError = written ? 0 : errno;
+        return written;
+    }
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+        osError = file.GetOpenError();
+        return false;
+    }
+    // A failed write throws, as every file write does.
+    produce([&file](const char* text, std::size_t size) {
+        file.Write(text, static_cast<unsigned>(size));
+        return true;
+    });
+    file.Close();
+    return true;
+}
+
+// A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
+// as it is made, and is never held whole.
 bool WriteTarget(const PackedImage& image, const std::string& source, const std::string& target,
                  const PipelineOptions& options, const StandardStreams& streams, long& osError)
 {
@@ -143,8 +173,11 @@ bool WriteTarget(const PackedImage& image, const std::string& source, const std:
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
         return WriteOutput(target, bytes.data(), bytes.size(), streams, osError);
     }
-    const std::string text = CArraySource(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
-    return WriteOutput(target, text.data(), text.size(), streams, osError);
+    const CArrayLayout layout = LayoutOf(source, target, options);
+    const std::string sourceName = SourceName(source, options);
+    return WriteStreamed(target, streams, osError, [&](const TextSink& sink) {
+        return WriteCArraySource(image, options.byteOrder, layout, sourceName, sink);
+    });
 }
 
 // The header is written first, so that a source which includes it never stands without it.

@@ -148,21 +148,15 @@ std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArray
          + ";\n\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
 }
 
-std::string CArraySource(const PackedImage& image, ByteOrder order, const std::string& name,
-                         const std::string& sourceName)
-{
-    CArrayLayout layout;
-    layout.name = name;
-    return CArraySource(image, order, layout, sourceName);
-}
-
-std::string CArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
-                         const std::string& sourceName)
+bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink)
 {
     const std::string macro = Upper(layout.name);
     // Each value as " 0x1234," (or 8 digits): as many as fill 96 columns on a line.
     const unsigned digits = static_cast<unsigned>(WordSize(image.format) * 2);
     const unsigned perLine = 96 / (digits + 4);
+    // Pieces of about this size go to the sink.
+    constexpr std::size_t kPiece = 64 * 1024;
 
     std::string text = LayoutComment(image, order, layout.name, sourceName);
     if (layout.headerName.empty())
@@ -170,10 +164,8 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const CArray
     else
         text += "#include \"" + layout.headerName + "\"\n\n";
     text += Placement(layout) + Declarator(image, layout.name, macro) + " = {";
+    text.reserve(text.size() + kPiece + 64);
 
-    // A new line before every perLine-th value.
-    const std::size_t lines = (image.words.size() + perLine - 1) / perLine;
-    text.reserve(text.size() + image.words.size() * (4 + digits) + lines * 4 + 4);
     for (std::size_t i = 0; i < image.words.size(); ++i) {
         if (i % perLine == 0)
             text += "\n   ";
@@ -183,7 +175,12 @@ std::string CArraySource(const PackedImage& image, ByteOrder order, const CArray
             cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];
         cell[3 + digits] = ',';
         text.append(cell, 4 + digits);
+        if (text.size() >= kPiece) {
+            if (!sink(text.data(), text.size()))
+                return false;
+            text.clear();
+        }
     }
     text += "\n};\n";
-    return text;
+    return sink(text.data(), text.size());
 }

@@ -3,6 +3,8 @@
 
 #include "convert/pixels/RawWords.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 // True for a name usable as the array's name: a C identifier that is no keyword and no name the
@@ -39,15 +41,16 @@ bool IsHeaderName(const std::string& fileName);
 std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName);
 
-// The source for that layout: with a header it includes it instead of defining the macros; a
-// section or alignment is asked of the compiler in GCC/Clang's or IAR's terms (MSVC's for an
-// alignment alone), and any other compiler stops with an #error rather than ignore it.
-std::string CArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
-                         const std::string& sourceName);
+// Where C text goes as it is made, piece by piece in order; false stops the writing.
+using TextSink = std::function<bool(const char* text, std::size_t size)>;
 
-// A C99 source defining NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT (16 or 18) and
-// `const uint16_t name[]` (or uint32_t for 18) holding StoredWord(format, order, word) for each
-// word in the raw file's order, so the array's bytes on a little-endian controller are the raw
-// file's. `name` must satisfy IsArrayName; sourceName only goes into the leading comment.
-std::string CArraySource(const PackedImage& image, ByteOrder order, const std::string& name,
-                         const std::string& sourceName);
+// The source for that layout, handed to `sink` in pieces as it is made, so that no copy of the
+// whole text is held (a large image's C text is four times its raw bytes). It defines (or, with a
+// header, includes) NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT and `const TYPE name[]` (the format's
+// C type) holding StoredWord(format, order, word) for each word in the raw file's order, so the
+// array's bytes on a little-endian controller are the raw file's. A section or alignment is asked
+// of the compiler in GCC/Clang's or IAR's terms (MSVC's for an alignment alone), and any other
+// compiler stops with an #error rather than ignore it. sourceName only goes into the leading
+// comment. False when the sink stopped.
+bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 using namespace fixtures;
 using namespace oracle;
@@ -33,6 +35,38 @@ TEST(CArray, NamesAreUsableIdentifiers)
         EXPECT_TRUE(IsArrayName(ArrayNameFrom(text))) << text;
 }
 
+// A large array's text is never held whole: it comes in bounded pieces that make the same array,
+// and a sink that fails stops it.
+TEST(CArray, LargeArraysComeInPiecesAndAFailedSinkStopsThem)
+{
+    PackedImage image;
+    image.format = PixelFormat::Rgb666;
+    image.geometry = Geometry{512, 256};
+    const RgbImage pixels = DistinctColours(512, 256);
+    image.words = WordsOf(ExpectedRaw(pixels, image.format), image.format, ByteOrder::Little);
+    CArrayLayout layout;
+    layout.name = "big";
+
+    std::string text;
+    std::size_t pieces = 0, largest = 0;
+    ASSERT_TRUE(WriteCArraySource(image, ByteOrder::Little, layout, "big.png", [&](const char* piece, std::size_t size) {
+        text.append(piece, size);
+        largest = std::max(largest, size);
+        ++pieces;
+        return true;
+    }));
+    EXPECT_GT(pieces, 10u);
+    EXPECT_LT(largest, text.size() / 10);
+    EXPECT_EQ(ParseCArray(text), image.words);
+
+    std::size_t calls = 0;
+    EXPECT_FALSE(WriteCArraySource(image, ByteOrder::Little, layout, "big.png", [&](const char*, std::size_t) {
+        ++calls;
+        return false;
+    }));
+    EXPECT_EQ(calls, 1u);
+}
+
 TEST(CArray, ValuesAreTheRawFilesWordsAndTheSizeIsNamed)
 {
     for (PixelFormat format : kFormats)
@@ -46,7 +80,13 @@ TEST(CArray, ValuesAreTheRawFilesWordsAndTheSizeIsNamed)
             image.words = WordsOf(ExpectedRaw(pixels, format), format, ByteOrder::Little);
 
             // A source name that would end the comment or form a trigraph if copied as it is.
-            const std::string text = CArraySource(image, order, "logo", "bad*/name?\?/.png");
+            CArrayLayout layout;
+            layout.name = "logo";
+            std::string text;
+            ASSERT_TRUE(WriteCArraySource(image, order, layout, "bad*/name?\?/.png", [&](const char* piece, std::size_t size) {
+                text.append(piece, size);
+                return true;
+            }));
             // The values, stored little-endian as a controller holds them, are the raw file.
             EXPECT_EQ(ParseCArray(text), WordsOf(raw, format, ByteOrder::Little));
             EXPECT_NE(text.find("#define LOGO_WIDTH 5\n"), std::string::npos);
