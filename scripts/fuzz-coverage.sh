@@ -52,9 +52,9 @@ for folder in cli convert framework imaging web; do
 done
 # The files where outside bytes and words come in.
 entries=()
-for file in cli/CommandLine.cpp cli/Batch.cpp cli/DepFile.cpp convert/Pipeline.cpp convert/RawWords.cpp \
-  convert/Load.cpp convert/Orientation.cpp convert/WordLayout.cpp convert/TestCard.cpp convert/CArray.cpp \
-  convert/Preview.cpp convert/LayoutComment.cpp web/Job.cpp; do
+for file in cli/CommandLine.cpp cli/Batch.cpp convert/emit/DepFile.cpp convert/Pipeline.cpp convert/pixels/RawWords.cpp \
+  convert/load/Load.cpp convert/panel/Orientation.cpp convert/pixels/Format.cpp convert/load/TestCard.cpp convert/emit/CArray.cpp \
+  convert/emit/Preview.cpp convert/emit/LayoutComment.cpp web/Job.cpp; do
   entries+=("$root/$file")
 done
 
