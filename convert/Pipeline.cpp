@@ -166,27 +166,30 @@ bool WriteStreamed(const std::string& path, const StandardStreams& streams, long
 
 // A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
 // as it is made, and is never held whole.
-bool WriteTarget(const PackedImage& image, const std::string& source, const std::string& target,
-                 const PipelineOptions& options, const StandardStreams& streams, long& osError)
+// What the C text calls the array and its source, worked out once for the header and the source.
+struct CText {
+    CArrayLayout layout;
+    std::string sourceName;
+};
+
+bool WriteTarget(const PackedImage& image, const CText& c, const std::string& target, const PipelineOptions& options,
+                 const StandardStreams& streams, long& osError)
 {
     if (options.targetKind == TargetKind::Raw) {
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
         return WriteOutput(target, bytes.data(), bytes.size(), streams, osError);
     }
-    const CArrayLayout layout = LayoutOf(source, target, options);
-    const std::string sourceName = SourceName(source, options);
     return WriteStreamed(target, streams, osError, [&](const TextSink& sink) {
-        return WriteCArraySource(image, options.byteOrder, layout, sourceName, sink);
+        return WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
     });
 }
 
 // The header is written first, so that a source which includes it never stands without it.
-bool WriteHeader(const PackedImage& image, const std::string& source, const std::string& target,
-                 const PipelineOptions& options, long& osError)
+bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions& options, long& osError)
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
-    const std::string text = CArrayHeader(image, options.byteOrder, LayoutOf(source, target, options), SourceName(source, options));
+    const std::string text = CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
     return WriteWholeFile(options.headerPath.c_str(), text.data(), text.size(), &osError);
 }
 
@@ -289,9 +292,12 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
         long osError = 0;
         if (target.empty())
             return {};
-        if (!WriteHeader(image, source, target, options, osError))
+        CText c;
+        if (options.targetKind == TargetKind::CArray)
+            c = {LayoutOf(source, target, options), SourceName(source, options)};
+        if (!WriteHeader(image, c, options, osError))
             return WriteRefusal(Outcome::TargetNotCreated, options.headerPath, osError);
-        if (!WriteTarget(image, source, target, options, streams, osError))
+        if (!WriteTarget(image, c, target, options, streams, osError))
             return WriteRefusal(Outcome::TargetNotCreated, target, osError);
         return {};
     };

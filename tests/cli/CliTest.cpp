@@ -52,12 +52,6 @@ Names Sorted(Names names)
     return names;
 }
 
-void ExpectSilentSuccess(const ProcessResult& result)
-{
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-}
 
 // ---- the basic contract -------------------------------------------------------------------
 

@@ -38,14 +38,22 @@ TEST(CommandLine, OptionsSetWhatTheySay)
          }},
         {{"-f", "18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
         {{"-f18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.format, PixelFormat::Rgb666); }},
-        {{"--format=18", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(NothingButTheFormat(l.options)); }},
+        {{"--format=18", "in.png", "out.bmp"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.format, PixelFormat::Rgb666);
+             EXPECT_TRUE(NothingButTheFormat(l.options));
+         }},
         {{"--size", "160x128", "in.png", "out.bmp"},
          [](const CommandLine& l) {
              EXPECT_EQ(l.options.geometry.width, 160u);
              EXPECT_EQ(l.options.geometry.height, 128u);
              EXPECT_FALSE(NothingButTheFormat(l.options));
          }},
-        {{"--size=120x32", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_TRUE(NothingButTheFormat(l.options)); }},
+        {{"--size=32x120", "in.png", "out.bmp"},
+         [](const CommandLine& l) {
+             EXPECT_EQ(l.options.geometry.width, 32u);
+             EXPECT_EQ(l.options.geometry.height, 120u);
+         }},
         {{"--big-endian", "in.png", "out.bmp"}, [](const CommandLine& l) { EXPECT_EQ(l.options.byteOrder, ByteOrder::Big); }},
         {{"--c-array", "--c-name", "splash", "in.png", "out.c"},
          [](const CommandLine& l) {

@@ -74,12 +74,6 @@ Bytes ReadPath(const fs::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ExpectSilentSuccess(const ProcessResult& result)
-{
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-}
 
 // ---- sources other programs read ------------------------------------------------------------
 

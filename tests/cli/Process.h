@@ -1,6 +1,8 @@
 // Runs pelmorin-cli as its own process, as a build step does, and collects what it printed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -31,3 +33,11 @@ bool TerminalAvailable();
 // err holds what the terminal showed.
 ProcessResult RunWithTerminal(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                               bool outputToo = false);
+
+// A run that converted and said nothing, as a build step's should.
+inline void ExpectSilentSuccess(const ProcessResult& result)
+{
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}

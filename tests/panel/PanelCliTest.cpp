@@ -6,7 +6,7 @@
 #include "convert/emit/LayoutComment.h"
 #include "convert/load/TestCard.h"
 
-#include "PanelOracle.h"
+#include "Oracle.h"
 #include "Process.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "convert/pixels/Format.h"
 #include "imaging/ImageBuffer.h"
 
-#include "PanelOracle.h"
+#include "Oracle.h"
 
 #include <gtest/gtest.h>
 

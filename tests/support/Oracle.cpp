@@ -1,23 +1,100 @@
-// The packing formulas written out independently of the engine's packer.
+// The packing formulas and the panel's turns written out independently of the engine, from the
+// bit positions and formulas as documented.
 #include "Oracle.h"
 
 #include <cmath>
 
 namespace oracle {
-using fixtures::Rgb;
-using fixtures::RgbImage;
-
 namespace {
 std::size_t SizeOf(PixelFormat format)
 {
     return format == PixelFormat::Rgb565 ? 2 : 4;
 }
+} // namespace
 
-std::uint8_t CeilLevel(unsigned q, unsigned top)
+Fields FieldsOf(const WordLayout& layout)
 {
-    return static_cast<std::uint8_t>(std::ceil(q * 255.0 / top));
+    // 16: red 15-11, green 10-5, blue 4-0 (blue and red exchanged with BGR), bit 5 always set.
+    // 18: red 17-12, green 11-6, blue 5-0 (likewise), bit 0 always set.
+    if (layout.format == PixelFormat::Rgb565)
+        return layout.bgr ? Fields{0, 5, 11, 5, 1u << 5} : Fields{11, 5, 0, 5, 1u << 5};
+    return layout.bgr ? Fields{0, 6, 12, 6, 1u} : Fields{12, 6, 0, 6, 1u};
+}
+
+namespace {
+unsigned Level(std::uint8_t value, unsigned bits, Levels levels)
+{
+    const double exact = value * double((1u << bits) - 1) / 255.0;
+    return static_cast<unsigned>(levels == Levels::Round ? std::floor(exact + 0.5) : std::floor(exact));
+}
+
+std::uint8_t Value(unsigned level, unsigned bits, Levels levels)
+{
+    const double exact = level * 255.0 / double((1u << bits) - 1);
+    return static_cast<std::uint8_t>(levels == Levels::Round ? std::floor(exact + 0.5) : std::ceil(exact));
 }
 } // namespace
+
+std::uint32_t Word(const WordLayout& layout, Rgb p)
+{
+    const Fields f = FieldsOf(layout);
+    return Level(p.r, f.outerBits, layout.levels) << f.redShift | Level(p.g, 6, layout.levels) << f.greenShift
+         | Level(p.b, f.outerBits, layout.levels) << f.blueShift | (layout.fixedBit ? f.fixed : 0u);
+}
+
+Rgb Shown(const WordLayout& layout, std::uint32_t word)
+{
+    const Fields f = FieldsOf(layout);
+    const unsigned outerMask = (1u << f.outerBits) - 1;
+    return {Value(word >> f.redShift & outerMask, f.outerBits, layout.levels),
+            Value(word >> f.greenShift & 63u, 6, layout.levels),
+            Value(word >> f.blueShift & outerMask, f.outerBits, layout.levels)};
+}
+
+RgbImage Oriented(const RgbImage& image, const Orientation& orientation)
+{
+    const std::uint32_t w = image.width, h = image.height;
+    const bool sideways = orientation.rotation == Rotation::Clockwise90 || orientation.rotation == Rotation::Clockwise270;
+    RgbImage result(sideways ? h : w, sideways ? w : h);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            // A clockwise quarter turn takes the left column to the top row.
+            std::uint32_t tx = x, ty = y;
+            switch (orientation.rotation) {
+            case Rotation::None: break;
+            case Rotation::Clockwise90: tx = h - 1 - y; ty = x; break;
+            case Rotation::Clockwise180: tx = w - 1 - x; ty = h - 1 - y; break;
+            case Rotation::Clockwise270: tx = y; ty = w - 1 - x; break;
+            }
+            if (orientation.flip == Flip::Horizontal)
+                tx = result.width - 1 - tx;
+            else if (orientation.flip == Flip::Vertical)
+                ty = result.height - 1 - ty;
+            result.Set(tx, ty, image.At(x, y));
+        }
+    return result;
+}
+
+Bytes Raw(const RgbImage& oriented, const WordLayout& layout, RowOrder rows, ByteOrder order)
+{
+    const std::size_t size = SizeOf(layout.format);
+    Bytes bytes;
+    for (std::uint32_t i = 0; i < oriented.height; ++i) {
+        const std::uint32_t y = rows == RowOrder::TopDown ? i : oriented.height - 1 - i;
+        for (std::uint32_t x = 0; x < oriented.width; ++x)
+            AppendWord(bytes, Word(layout, oriented.At(x, y)), size, order);
+    }
+    return bytes;
+}
+
+std::string Name(const WordLayout& layout)
+{
+    std::string name = layout.format == PixelFormat::Rgb565 ? "16" : "18";
+    name += layout.bgr ? " bgr" : " rgb";
+    name += layout.fixedBit ? " fixed" : " no-fixed";
+    name += layout.levels == Levels::Round ? " round" : " truncate";
+    return name;
+}
 
 std::string FormatArg(PixelFormat format)
 {
@@ -26,16 +103,12 @@ std::string FormatArg(PixelFormat format)
 
 std::uint32_t ExpectedWord(PixelFormat format, Rgb p)
 {
-    if (format == PixelFormat::Rgb565)
-        return (p.r * 31u / 255u) << 11 | (p.g * 63u / 255u) << 5 | (p.b * 31u / 255u) | 0x20u;
-    return (p.r * 63u / 255u) << 12 | (p.g * 63u / 255u) << 6 | (p.b * 63u / 255u) | 0x1u;
+    return Word(WordLayout::Of(format), p);
 }
 
 Rgb ExpectedShown(PixelFormat format, std::uint32_t word)
 {
-    if (format == PixelFormat::Rgb565)
-        return {CeilLevel(word >> 11 & 31, 31), CeilLevel(word >> 5 & 63, 63), CeilLevel(word & 31, 31)};
-    return {CeilLevel(word >> 12 & 63, 63), CeilLevel(word >> 6 & 63, 63), CeilLevel(word & 63, 63)};
+    return Shown(WordLayout::Of(format), word);
 }
 
 void AppendWord(Bytes& bytes, std::uint32_t word, std::size_t size, ByteOrder order)
@@ -48,11 +121,7 @@ void AppendWord(Bytes& bytes, std::uint32_t word, std::size_t size, ByteOrder or
 
 Bytes ExpectedRaw(const RgbImage& image, PixelFormat format, ByteOrder order)
 {
-    Bytes bytes;
-    for (std::uint32_t y = image.height; y-- > 0;)
-        for (std::uint32_t x = 0; x < image.width; ++x)
-            AppendWord(bytes, ExpectedWord(format, image.At(x, y)), SizeOf(format), order);
-    return bytes;
+    return Raw(image, WordLayout::Of(format), RowOrder::BottomUp, order);
 }
 
 std::vector<std::uint32_t> WordsOf(const Bytes& raw, PixelFormat format, ByteOrder order)

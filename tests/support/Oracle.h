@@ -1,7 +1,9 @@
-// Expected display words, raw files and shown colours, worked out here from the packing formulas
-// rather than taken from the engine, and the two formats as the tests loop over them.
+// The tests' one oracle: expected display words, shown colours, turned pictures and raw files for
+// every format and panel option, worked out here from the documented bit positions and formulas
+// rather than taken from the engine; and the formats as the tests loop over them.
 #pragma once
 
+#include "convert/panel/Orientation.h"
 #include "convert/pixels/Format.h"
 #include "convert/pixels/RawWords.h"
 
@@ -14,13 +16,38 @@
 
 namespace oracle {
 using Bytes = std::vector<std::uint8_t>;
+using fixtures::Rgb;
+using fixtures::RgbImage;
 
 constexpr PixelFormat kFormats[] = {PixelFormat::Rgb565, PixelFormat::Rgb666};
 
 // "16" or "18", as -f takes it.
 std::string FormatArg(PixelFormat format);
 
-// The word of one pixel: 5-6-5 with bit 5 set, or 6-6-6 with bit 0 set.
+// Shifts of each channel's field, the high and low fields' width, and the always-set bit.
+struct Fields {
+    unsigned redShift, greenShift, blueShift, outerBits;
+    std::uint32_t fixed;
+};
+Fields FieldsOf(const WordLayout& layout);
+
+// The word of a pixel: levels floor (or round) of v x top / 255, in the layout's fields.
+std::uint32_t Word(const WordLayout& layout, Rgb pixel);
+
+// What a word shows: level q as ceil(q x 255 / top) for truncated levels, round(...) for rounded.
+Rgb Shown(const WordLayout& layout, std::uint32_t word);
+
+// The picture turned clockwise, then mirrored, each source pixel carried to where it lands.
+RgbImage Oriented(const RgbImage& image, const Orientation& orientation);
+
+// The raw file of a picture already turned: rows in `rows` order, each left to right, each word
+// in `order`.
+Bytes Raw(const RgbImage& oriented, const WordLayout& layout, RowOrder rows, ByteOrder order);
+
+// "16 bgr no-fixed round ..." for messages.
+std::string Name(const WordLayout& layout);
+
+// The word of one pixel in the format's plain layout: 5-6-5 with bit 5 set, or 6-6-6 with bit 0 set.
 std::uint32_t ExpectedWord(PixelFormat format, fixtures::Rgb pixel);
 
 // What the display shows for a word: each level q as ceil(q * 255 / top).
