@@ -80,6 +80,27 @@ std::string SafeFileName(const std::string& name)
     return base;
 }
 
+WebJobLayout LayoutOf(const std::string& jobDir, const std::string& sourceName)
+{
+    WebJobLayout layout;
+    layout.sourceFolder = jobDir + "/in";
+    layout.source = layout.sourceFolder + "/" + SafeFileName(sourceName);
+    layout.targetFolder = jobDir + "/out";
+    layout.preview = jobDir + "/preview.png";
+    return layout;
+}
+
+std::string PrepareWebSource(const std::string& jobDir, const std::string& sourceName)
+{
+    const WebJobLayout layout = LayoutOf(jobDir, sourceName);
+    // Files the words of an earlier job wrote beside its source go with it.
+    std::error_code failed;
+    std::filesystem::remove_all(layout.sourceFolder, failed);
+    std::filesystem::create_directories(layout.sourceFolder, failed);
+    std::filesystem::create_directories(layout.targetFolder, failed);
+    return layout.source;
+}
+
 std::vector<std::string> SplitArguments(const char* block, std::size_t length)
 {
     std::vector<std::string> args;
@@ -96,19 +117,19 @@ std::vector<std::string> SplitArguments(const char* block, std::size_t length)
 }
 
 WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const std::string& extension,
-                 std::vector<std::string> args, const std::string& previewPath)
+                 std::vector<std::string> args, bool preview)
 {
     WebJob job;
+    const WebJobLayout layout = LayoutOf(jobDir, sourceName);
     std::error_code failed;
-    std::filesystem::create_directories(jobDir + "/out", failed);
-    // The tool runs in the job's folder, so that its messages name the source as the visitor
+    std::filesystem::create_directories(layout.targetFolder, failed);
+    // The tool runs in the source's folder, so that its messages name the source as the visitor
     // knows it ("pelmorin-cli: logo.png: ..."), not by the folder the page keeps it in.
-    const WorkingFolder inJob(jobDir);
+    const WorkingFolder inSourceFolder(layout.sourceFolder);
     const std::string stored = SafeFileName(sourceName);
     // A name the tool would read as an option or as standard input ("-") goes as ./NAME.
-    const std::string here = inJob.Entered() ? (stored[0] == '-' ? "./" : "") : jobDir + "/";
-    const std::string source = here + stored;
-    const std::string outDir = inJob.Entered() ? "out" : jobDir + "/out";
+    const std::string source = inSourceFolder.Entered() ? (stored[0] == '-' ? "./" : "") + stored : layout.source;
+    const std::string& outDir = layout.targetFolder;
 
     // Parsed once with stand-in paths to learn the kind of target, which names it as a batch would.
     CommandLine line;
@@ -121,7 +142,7 @@ WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const
         job.message = "pelmorin-cli: --out-dir converts files into a folder; here each source has its own download";
         return job;
     }
-    // The page's extension is --ext of a batch into the job's folder: the tool's own parser checks
+    // The page's extension is --ext of a batch into the target folder: the tool's own parser checks
     // it, and the tool itself says why it refuses one. The help and the version name no target.
     if (!extension.empty() && line.action == CommandLine::Action::Convert) {
         const std::vector<std::string> batch = {"--out-dir", outDir, "--ext", extension, source};
@@ -132,18 +153,18 @@ WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const
         }
         line.extension = named.extension;
     }
-    const std::string targetName = WithExtension(FileNameOf(source), BatchExtension(line));
-    const std::string target = outDir + "/" + targetName;
+    const std::string target = outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line));
     std::remove(target.c_str());
-    if (!previewPath.empty()) {
-        std::remove(previewPath.c_str());
-        args.insert(args.end(), {"--preview", previewPath, "--preview-scale", "1"});
+    if (preview) {
+        job.previewPath = layout.preview;
+        std::remove(job.previewPath.c_str());
+        args.insert(args.end(), {"--preview", job.previewPath, "--preview-scale", "1"});
     }
     args.push_back(source);
     args.push_back(target);
 
     // The help and the version are the page's message; a preview sent to "-" has nowhere to go.
     RunTool(args, probed && line.action != CommandLine::Action::Convert, job);
-    job.targetPath = jobDir + "/out/" + targetName;
+    job.targetPath = target;
     return job;
 }

@@ -31,35 +31,35 @@
     }
   }
 
-  // Runs the job; nothing in here waits, so one job's files never meet another's.
+  // Runs the job; nothing in here waits, so one job's files never meet another's. The engine
+  // says where the source goes, whatever its name.
   function run(engine, bytes, args, name, extension, preview) {
-    engine.FS.mkdirTree('/job/out');
-    const source = '/job/' + (name.replace(/^.*[\\/]/, '') || 'image');
-    const safeSource = source === '/job/.' || source === '/job/..' ? '/job/image' : source;
-    engine.FS.writeFile(safeSource, bytes);
     const block = encoder.encode(args.map((arg) => arg + '\0').join(''));
     const pointers = [
-      allocString(engine, encoder.encode(safeSource.slice(5))),
+      allocString(engine, encoder.encode(name)),
       allocString(engine, encoder.encode(extension)),
       allocString(engine, block),
-      allocString(engine, encoder.encode(preview ? '/job/preview.png' : '')),
     ];
+    let source = '';
     let status;
     try {
-      status = engine._pelmorin_run(pointers[0], pointers[1], pointers[2], block.length, pointers[3]);
+      source = engine.UTF8ToString(engine._pelmorin_source_path(pointers[0]));
+      engine.FS.writeFile(source, bytes);
+      status = engine._pelmorin_run(pointers[0], pointers[1], pointers[2], block.length, preview ? 1 : 0);
     } finally {
       pointers.forEach((pointer) => engine._free(pointer));
-      try { engine.FS.unlink(safeSource); } catch (error) { /* already gone */ }
+      if (source) try { engine.FS.unlink(source); } catch (error) { /* already gone */ }
     }
     const message = engine.UTF8ToString(engine._pelmorin_message());
     const targetPath = engine.UTF8ToString(engine._pelmorin_target_path());
+    const previewPath = engine.UTF8ToString(engine._pelmorin_preview_path());
     const target = targetPath ? readFile(engine, targetPath) : null;
     return {
       status,
       bytes: target || new Uint8Array(0),
       message,
       name: targetPath.replace(/^.*\//, ''),
-      preview: preview ? readFile(engine, '/job/preview.png') : null,
+      preview: previewPath ? readFile(engine, previewPath) : null,
     };
   }
 

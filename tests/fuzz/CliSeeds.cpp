@@ -90,11 +90,13 @@ bool WriteWebSeeds(const fs::path& folder, const std::vector<corpus::ValidFile>&
 {
     using namespace std::string_literals;
     // Names as a browser may give them (two the tool would read as standard input and an option,
-    // were they passed bare), some with the extension field after a NUL (WebFuzzer.cpp), and the
-    // words that change what the page does.
+    // were they passed bare, and some the job's own files have), some with the extension field
+    // after a NUL (WebFuzzer.cpp), and the words that change what the page does.
     const std::string names[] = {"logo.png", "", ".", "..", "../../etc/passwd", "C:\\Users\\me\\logo.bmp",
                                  "photos/", "name with spaces.gif", "\xC3\xBC" "ber.jpg", "cut\0\0here.png"s, "-", "-V",
-                                 "logo.png\0bin"s, "LOGO.BIN\0.bin"s, "logo.png\0a/b"s, "logo.png\0."s};
+                                 "logo.png\0bin"s, "LOGO.BIN\0.bin"s, "logo.png\0a/b"s, "logo.png\0."s,
+                                 // Names of the job's own folders and files.
+                                 "out", "photos/out", "in", "preview.png", "preview.png\0png"s};
     const std::vector<std::vector<std::uint8_t>> wordSets = {
         {}, {kCArray, kFormat18}, {kOutDir}, {kHelp}, {kVersion}, {kPreviewStdout}, {kStandardStream},
         {kTestCard}, {kFromRaw}, {kCArray, kCHeader}, {kSizeTurned, kRotate90},

@@ -9,8 +9,9 @@
 //   the rest    as the whole-conversion target's input
 //
 // Checked: the words come out of the zero-ended block the page sends as they went in; the
-// source lands in the job's folder itself, whatever its name, and stays as it was; the exit
-// status is 0, 1 or 2 and the message ends without a line break; the target is in the job's out
+// source, whatever its name, is stored under its file name in the job's folder, in a folder that
+// neither holds nor lies within the target folder or the preview, and stays as it was; the exit
+// status is 0, 1 or 2 and the message ends without a line break; the target is in the job's target
 // folder, named after the source with the extension --ext gives a batch (the default's without
 // one), and is there exactly when a conversion succeeded, never a stale one from before; the
 // preview likewise, when asked for; an extension --ext refuses is a usage error with no target.
@@ -36,7 +37,7 @@ using fuzzing::Fail;
 struct Setting {
     fuzzing::ScratchFolder folder{"web"};
     fuzzing::ConvertPaths paths;
-    fs::path job = folder.Path() / "job";
+    std::string job = (folder.Path() / "job").string();
 
     Setting()
     {
@@ -46,6 +47,17 @@ struct Setting {
 };
 
 const std::vector<std::uint8_t> kStale = {'s', 't', 'a', 'l', 'e'};
+
+// Whether one path is the other or lies inside it, by their names alone.
+bool Overlap(const fs::path& a, const fs::path& b)
+{
+    const fs::path x = a.lexically_normal(), y = b.lexically_normal();
+    const auto inside = [](const fs::path& inner, const fs::path& outer) {
+        const fs::path relative = inner.lexically_relative(outer);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    return inside(x, y) || inside(y, x);
+}
 
 bool EqualLetters(const std::string& a, const std::string& b)
 {
@@ -113,8 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     setting.folder.Empty();
-    fs::create_directories(setting.job / "out");
-    const fs::path source = setting.job / stored;
+    // The source goes where the job says, which must be in the job's folder and share no path
+    // with an output: a source named "out" or "preview.png" must not be the target folder or the preview.
+    const WebJobLayout layout = LayoutOf(setting.job, name);
+    const fs::path source = PrepareWebSource(setting.job, name);
+    if (source.filename() != stored || !Overlap(source, setting.job))
+        fail("the source is stored at " + source.string() + ", not under its file name in the job's folder");
+    for (const std::string& output : {layout.targetFolder, layout.preview})
+        if (Overlap(source.parent_path(), output))
+            fail("the source is stored at " + source.string() + ", where the job's output " + output + " lives");
     fuzzing::WriteScratch(source.string(), input.source.data(), input.source.size());
     // Targets of earlier jobs, which the job must never hand back as its own: the defaults' and the
     // field's (--ext among the words may name one too long for a file name; the job refuses it).
@@ -122,12 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string field = extension.empty() ? std::string() : targetExtension;
     for (const std::string& planted : {std::string("bmp"), std::string("c"), std::string("raw"), field})
         if (!planted.empty() && IsPortableName(stem + "." + planted))
-            fuzzing::WriteScratch((setting.job / "out" / (stem + "." + planted)).string(), kStale.data(), kStale.size());
-    const fs::path preview = setting.job / "preview.png";
+            fuzzing::WriteScratch(layout.targetFolder + "/" + stem + "." + planted, kStale.data(), kStale.size());
     if (withPreview)
-        fuzzing::WriteScratch(preview.string(), kStale.data(), kStale.size());
+        fuzzing::WriteScratch(layout.preview, kStale.data(), kStale.size());
 
-    // Relative paths among the words land in the job's folder, where the job runs the tool; the
+    // Relative paths among the words land in the source's folder, where the job runs the tool; the
     // scratch folder is current around it, so that nothing lands beside the harness.
     const fs::path home = fs::current_path();
     fs::current_path(setting.folder.Path());
@@ -138,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> args = SplitArguments(block.data(), block.size());
     if (args != input.args)
         fail("the words came out of their block as " + fuzzing::QuotedWords(args));
-    const WebJob job = RunWebJob(setting.job.string(), name, extension, args, withPreview ? preview.string() : std::string());
+    const WebJob job = RunWebJob(setting.job, name, extension, args, withPreview);
     fs::current_path(home);
 
     std::vector<std::uint8_t> after;
@@ -158,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("no target path after exit status " + std::to_string(job.status));
         return 0;
     }
-    if (fs::path(job.targetPath).parent_path() != setting.job / "out")
-        fail("the target " + job.targetPath + " is not in the job's out folder");
+    if (fs::path(job.targetPath).parent_path() != fs::path(layout.targetFolder))
+        fail("the target " + job.targetPath + " is not in the job's target folder");
     // A conversion that succeeds says nothing; the help and the version say their text.
     const bool converted = job.status == 0 && job.message.empty();
     std::vector<std::uint8_t> target;
@@ -174,8 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         && (dot == std::string::npos || (targetName.substr(0, dot) != StemOf(stored) && targetName.substr(0, dot) != stored)
             || !EqualLetters(targetName.substr(dot + 1), targetExtension)))
         fail("the target is named " + targetName + ", not after " + stored + " with ." + targetExtension);
+    if (job.previewPath != (withPreview ? layout.preview : std::string()))
+        fail("the preview at \"" + job.previewPath + "\", not where the job's layout keeps it");
     std::vector<std::uint8_t> previewBytes;
-    const bool previewWritten = fuzzing::ReadScratch(preview.string(), previewBytes);
+    const bool previewWritten = fuzzing::ReadScratch(layout.preview, previewBytes);
     if (withPreview && (previewWritten != converted || (previewWritten && previewBytes == kStale)))
         fail(converted ? "a successful job left no preview of its own" : "a preview after a refusal: " + job.message);
     return 0;

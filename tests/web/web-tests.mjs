@@ -36,7 +36,9 @@ function runCli(args, source, target, preview, env = process.env) {
   rmSync(target, { force: true });
   if (preview) rmSync(preview, { force: true });
   const extra = preview ? ['--preview', path.resolve(preview), '--preview-scale', '1'] : [];
-  const run = spawnSync(cli, [...args, ...extra, path.basename(source), target], { encoding: 'buffer', env, cwd: path.dirname(path.resolve(source)) });
+  // A file named like an option or standard input ("-") is given as ./NAME, as a person would.
+  const name = path.basename(source).startsWith('-') ? './' + path.basename(source) : path.basename(source);
+  const run = spawnSync(cli, [...args, ...extra, name, target], { encoding: 'buffer', env, cwd: path.dirname(path.resolve(source)) });
   return {
     status: run.status,
     bytes: existsSync(target) ? readFileSync(target) : null,
@@ -211,6 +213,40 @@ async function testNaming(page) {
   const badExtension = await page.evaluate(() => pelmorin.convert(new Uint8Array(1), [], { extension: 7 }).then(() => 'resolved', (error) => error.name));
   check(badExtension === 'TypeError', `convert with a number for the extension: ${badExtension}`);
   console.log(`naming: ${cases.length} names as pelmorin-cli --out-dir gives them, ${refused.length} extensions refused`);
+}
+
+// Sources named as the page's job names its own folders and files, or as standard input: each
+// converts, with pelmorin-cli's target, preview and message for a file of that name, and one that
+// is no image is refused naming it.
+async function testJobNames(page) {
+  const out = path.join(work, 'job-names');
+  const png = readdirSync(validDir).sort().find((name) => name.toLowerCase().endsWith('.png'));
+  const image = readFileSync(path.join(validDir, png));
+  const notAnImage = Buffer.from('not an image\n');
+  const names = ['out', 'preview.png', 'in', '-'];
+  let index = 0;
+  for (const name of names) {
+    for (const [bytes, args] of [[image, []], [image, ['-f', '18', '--c-array']], [notAnImage, []]]) {
+      const label = `source named ${name} ${args.join(' ') || '(no options)'}${bytes === notAnImage ? ', no image' : ''}`;
+      const folder = path.join(out, String(index++));
+      mkdirSync(path.join(folder, 'source'), { recursive: true });
+      const source = path.join(folder, 'source', name);
+      writeFileSync(source, bytes);
+      const expected = runCli(args, source, path.join(folder, targetName(name, args)), path.join(folder, 'preview.png'));
+      check(expected.status === (bytes === image ? 0 : 1), `${label}: pelmorin-cli gives status ${expected.status} ${JSON.stringify(expected.message)}`);
+      // A job that cannot store its source throws; say so and go on with the next name.
+      const result = await pageConvert(page, bytes, args, { name, preview: true })
+        .catch((error) => ({ status: 'thrown', message: String(error), bytes: Buffer.alloc(0), name: '', preview: null }));
+      compare(label, expected, result);
+      if (expected.status === 0) {
+        check(result.name === targetName(name, args), `${label}: target named ${result.name}`);
+        check(result.preview && same(result.preview, expected.preview), `${label}: preview differs from pelmorin-cli's`);
+      } else {
+        check(expected.message.includes(name + ':'), `${label}: pelmorin-cli's message ${JSON.stringify(expected.message)} does not name the source`);
+      }
+    }
+  }
+  console.log(`job names: sources named ${names.join(' ')} converted and refused as pelmorin-cli does`);
 }
 
 // Every file of the hostile corpus up to 1 MB: the page answers as pelmorin-cli does.
@@ -502,6 +538,7 @@ try {
 
   await testApi(page);
   await testNaming(page);
+  await testJobNames(page);
   await testHostile(page);
   await testForm(page, browser);
   await testPageQualities(page);
