@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the engine and the command line with libFuzzer: every fuzz target (or those named) for
-# SECONDS each.
+# SECONDS each, from a random seed, or a fixed number of inputs from a fixed seed (--check).
 #
-#   scripts/fuzz.sh [--check] [SECONDS] [TARGET...]     (default: 600 s, every target)
-#   scripts/fuzz.sh --keep [TARGET...]                   (no fuzzing: only minimise, see below)
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 s, every target)
+#   scripts/fuzz.sh --check [TARGET...]       (the test command's short run, see below)
+#   scripts/fuzz.sh --keep [TARGET...]        (no fuzzing: only minimise, see below)
 #   targets: detect load convert web raw args
 #
 # Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake)
@@ -17,8 +18,16 @@
 # leaks, hangs or takes too much memory is copied to tests/fuzz/regressions/<target>/, which the
 # test command replays too: commit it with the fix.
 #
-# --check: the test command's short run. It leaves the repository as it is: its corpus grows in
-# a folder of its own that is emptied first, and findings stay in build/fuzz/artifacts/<target>.
+# --check: the test command's short run (tests/fuzz/test-fuzz.sh), repeatable: each target runs a
+# fixed number of inputs (check_runs below, about a minute each on the 2-core build machine) from
+# a fixed seed, its starting inputs in a fixed order, at the same addresses every run (setarch -R,
+# where the system allows it: some decoding paths depend on where memory lies), without the
+# comparison-guided mutations (-use_cmp=0: they feed on values that change from run to run, such
+# as the scratch folder's process number) and without rereading its corpus folder every second
+# (-reload=0: when that happens depends on the clock). So the same tree finds the same things
+# every time: a finding cannot come and go between two runs of the test command. It leaves the repository as it is:
+# its corpus grows in a folder of its own that is emptied first, and findings stay in
+# build/fuzz/artifacts/<target>. The random, timed runs are for campaigns.
 #
 # Logs: build/fuzz/logs/<target>.log. Each target's last line of figures (runs, coverage) is
 # printed at the end.
@@ -36,6 +45,7 @@ case ${1:-} in
 esac
 seconds=600
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then
+  ((check)) && { echo "fuzz.sh: --check runs a fixed number of inputs; SECONDS is for campaigns" >&2; exit 2; }
   seconds=$1
   shift
 fi
@@ -71,6 +81,28 @@ dictionary() {
     *) echo "$root/tests/fuzz/image.dict" ;;
   esac
 }
+
+# --check's inputs per target, libFuzzer's -runs (the starting inputs included): what each ran in
+# about 60 s on the 2-core build machine.
+check_runs() {
+  case $1 in
+    detect) echo 1400000 ;;
+    load) echo 22000 ;;
+    convert) echo 20000 ;;
+    web) echo 45000 ;;
+    raw) echo 6000 ;;
+    args) echo 38000 ;;
+  esac
+}
+check_seed=1
+fixed_addresses=()
+if ((check)); then
+  if setarch -R true 2>/dev/null; then
+    fixed_addresses=(setarch -R)
+  else
+    echo "fuzz.sh: addresses cannot be fixed here (setarch -R): runs may differ a little from one to the next" >&2
+  fi
+fi
 
 # A smaller quarantine than AddressSanitizer's 256 MB keeps the process's size meaningful.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
@@ -116,15 +148,27 @@ for t in "${targets[@]}"; do
   fi
   regressions=$root/tests/fuzz/regressions/$t
   mkdir -p "$corpus" "$artifacts" "$tree/logs"
-  inputs=("$corpus" "$tree/seeds/$t")
+  starting=("$tree/seeds/$t")
   for kept in "$root/tests/fuzz/corpus/$t" "$regressions"; do
-    [[ -d $kept ]] && inputs+=("$kept")
+    [[ -d $kept ]] && starting+=("$kept")
   done
-  options=("${limits[@]}" -max_total_time="$seconds" -max_len="$(max_len "$t")" -print_final_stats=1)
+  options=("${limits[@]}" -max_len="$(max_len "$t")" -print_final_stats=1)
   dict=$(dictionary "$t")
   [[ -n $dict ]] && options+=(-dict="$dict")
-  echo "fuzz.sh: fuzzing $t for ${seconds} s (log: $tree/logs/$t.log)"
-  if nice "$tree/bin/fuzz-$t" "${options[@]}" -artifact_prefix="$artifacts/" "${inputs[@]}" >"$tree/logs/$t.log" 2>&1; then
+  if ((check)); then
+    # The starting inputs as a list in name order: folders would be read in the file system's
+    # order, which differs from one disk to another.
+    list=$tree/check/$t.inputs
+    printf '%s' "$(find "${starting[@]}" -type f | LC_ALL=C sort | paste -sd, -)" >"$list"
+    inputs=("$corpus")
+    options+=(-seed="$check_seed" -runs="$(check_runs "$t")" -use_cmp=0 -reload=0 -seed_inputs=@"$list")
+    echo "fuzz.sh: fuzzing $t for $(check_runs "$t") inputs from seed $check_seed (log: $tree/logs/$t.log)"
+  else
+    inputs=("$corpus" "${starting[@]}")
+    options+=(-max_total_time="$seconds")
+    echo "fuzz.sh: fuzzing $t for ${seconds} s (log: $tree/logs/$t.log)"
+  fi
+  if nice "${fixed_addresses[@]}" "$tree/bin/fuzz-$t" "${options[@]}" -artifact_prefix="$artifacts/" "${inputs[@]}" >"$tree/logs/$t.log" 2>&1; then
     figures=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$tree/logs/$t.log" | tail -n 1 || true)
     summary+=("$t: ${figures:-no figures} ($(grep -E '^stat::peak_rss_mb' "$tree/logs/$t.log" | sed 's/stat::peak_rss_mb: *//') MB at most)")
     ((check)) || keep_corpus "$t" || failed+=("$t (its corpus)")
@@ -151,4 +195,8 @@ if ((${#failed[@]})); then
   echo "fuzz.sh: failures in: ${failed[*]}" >&2
   exit 1
 fi
-echo "fuzz.sh: no crash, leak, hang or memory overrun in ${targets[*]} (${seconds} s each)"
+if ((check)); then
+  echo "fuzz.sh: no crash, leak, hang or memory overrun in ${targets[*]} (fixed runs from seed $check_seed)"
+else
+  echo "fuzz.sh: no crash, leak, hang or memory overrun in ${targets[*]} (${seconds} s each)"
+fi

@@ -6,6 +6,7 @@
 #include "res/resource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -60,6 +61,36 @@ LRESULT SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kTimeoutMs, &result))
         Fail("the program did not answer message " + std::to_string(message) + " in time");
     return static_cast<LRESULT>(result);
+}
+
+// CreateProcessW, tried again when wine's process creation fails with ERROR_INTERNAL_ERROR: wine
+// answers so when the new process ends before it reports its start, which it does before any
+// of the program's own code runs, and on a loaded machine it now and then does. Each retry is
+// logged; any other error, or this one on every try, is the caller's failure.
+BOOL StartProcess(const wchar_t* program, std::wstring commandLine, DWORD flags, const wchar_t* startDir,
+                  PROCESS_INFORMATION& process)
+{
+    constexpr int kTries = 5;
+    for (int attempt = 1;; ++attempt) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        std::wstring line = commandLine; // CreateProcessW may write into it
+        if (CreateProcessW(program, line.data(), nullptr, nullptr, FALSE, flags, nullptr, startDir, &startup,
+                           &process))
+            return TRUE;
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kTries) {
+            SetLastError(error);
+            return FALSE;
+        }
+        const DWORD pauseMs = 250u * static_cast<DWORD>(attempt);
+        std::fprintf(stderr,
+                     "e2e: starting %s failed with error %lu (wine's process creation), try %d of %d; "
+                     "trying again in %lu ms\n",
+                     Narrow(commandLine).c_str(), error, attempt, kTries, pauseMs);
+        std::fflush(stderr);
+        Sleep(pauseMs);
+    }
 }
 
 std::string ClassOf(HWND window)
@@ -211,12 +242,8 @@ std::string ProgramPath(const char* fileName)
 
 int RunProgram(const std::string& commandLine)
 {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    std::wstring line = Wide(commandLine);
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
+    if (!StartProcess(nullptr, Wide(commandLine), CREATE_NO_WINDOW, nullptr, process))
         return -1;
     DWORD code = static_cast<DWORD>(-1);
     if (WaitForSingleObject(process.hProcess, 3 * kTimeoutMs) == WAIT_OBJECT_0)
@@ -243,11 +270,7 @@ const char* IconKindName(IconKind kind)
 
 Session::Session(const std::string& startDir, const std::string& program)
 {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    std::wstring line = Wide("\"" + program + "\"");
-    if (!CreateProcessW(Wide(program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, Wide(startDir).c_str(),
-                        &startup, &m_process))
+    if (!StartProcess(Wide(program).c_str(), Wide("\"" + program + "\""), 0, Wide(startDir).c_str(), m_process))
         Fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
     WaitForInputIdle(m_process.hProcess, kTimeoutMs);
     bool found = WaitFor([&] {

@@ -22,6 +22,8 @@ std::wstring Wide(const std::string& utf8);
 std::string ProgramPath(const char* fileName);
 
 // Runs a console program to its end (bounded); returns its exit code, or -1 when it could not run.
+// Here and in Session, a start that wine's process creation fails with ERROR_INTERNAL_ERROR is
+// tried again a few times, each retry logged on stderr.
 int RunProgram(const std::string& commandLine);
 
 enum class IconKind { None, Warning, Information, Error, Question, Unknown };
