@@ -5,7 +5,6 @@
 # Usage: scripts/test.sh [linux] [windows] [scripts]     (default: all three, in this order)
 #   PELMORIN_SKIP_SETUP=1         do not run scripts/setup.sh first
 #   PELMORIN_SCRIPT_TIMEOUT=SECS  limit for each test script (default 1800)
-#   PELMORIN_FUZZ_SECONDS=SECS    each fuzz target's short run (tests/fuzz/test-fuzz.sh; default 60)
 # Test scripts run from the work tree's root under scripts/with-display.sh, with PELMORIN_ROOT,
 # PELMORIN_LINUX_BIN, PELMORIN_WINDOWS_BIN and PELMORIN_WINE_RUN in their environment.
 set -uo pipefail
