@@ -5,6 +5,7 @@
 #include "convert/emit/CArray.h"
 #include "convert/pixels/Dither.h"
 #include "convert/load/Load.h"
+#include "convert/load/RawSource.h"
 #include "convert/panel/Orientation.h"
 #include "convert/load/TestCard.h"
 #include "convert/emit/TargetName.h"
@@ -13,46 +14,11 @@
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"
 
-#include <cerrno>
-#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
-// Standard streams carry bytes unchanged: the C runtime of Windows would otherwise turn each
-// 0x0A written into 0x0D 0x0A and stop reading at 0x1A.
-void SetBinary(std::FILE* stream)
-{
-#ifdef _WIN32
-    _setmode(_fileno(stream), _O_BINARY);
-#else
-    (void)stream;
-#endif
-}
-
-bool WriteStream(std::FILE* stream, const void* data, std::size_t size, long& osError)
-{
-    SetBinary(stream);
-    errno = 0;
-    const bool written = (size == 0 || std::fwrite(data, 1, size, stream) == size) && std::fflush(stream) == 0
-                      && !std::ferror(stream);
-    osError = written ? 0 : errno;
-    return written;
-}
-
-// A file written whole, or standard output; the system's error number when it fails.
-bool WriteOutput(const std::string& path, const void* data, std::size_t size, const StandardStreams& streams,
-                 long& osError)
-{
-    return path == kStandardStream ? WriteStream(streams.out, data, size, osError)
-                                   : WriteWholeFile(path.c_str(), data, size, &osError);
-}
-
 // Blends over the background, turns, dithers as asked, and packs.
 void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
 {
@@ -65,11 +31,6 @@ void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage&
     image = PackImage(options.format, pixels, options.panel);
 }
 
-std::string RawLengthReason(std::uint64_t length, std::uint64_t expected)
-{
-    return "the file is " + std::to_string(length) + " bytes, not " + std::to_string(expected);
-}
-
 // A raw file holds the words in the turned size and the panel's layout.
 void ShapeRawImage(const PipelineOptions& options, PackedImage& image)
 {
@@ -78,34 +39,30 @@ void ShapeRawImage(const PipelineOptions& options, PackedImage& image)
     image.panel = options.panel;
 }
 
-Outcome ReadStandardInput(const PipelineOptions& options, std::FILE* in, PackedImage& image, std::string& reason)
+// The source through `files` to packed words: an image loaded, blended, turned and dithered; or a
+// raw file's words read back.
+Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobFiles& files, PackedImage& image,
+                   std::string& reason)
 {
-    std::vector<std::uint8_t> bytes;
-    if (options.fromRaw) {
-        // A raw file's length is known: one byte more already tells it is not one.
+    if (options.fromRaw)
         ShapeRawImage(options, image);
-        const std::size_t length = image.geometry.PixelCount() * WordSize(image.format);
-        const Outcome outcome = ReadWholeStream(in, length, bytes);
-        if (outcome == Outcome::InputTooLarge) {
-            reason = "it is over " + std::to_string(length) + " bytes";
-            return Outcome::WrongDimensions;
-        }
-        if (outcome != Outcome::Success)
-            return outcome;
-        if (WordsFromRaw(bytes, options.byteOrder, image))
-            return Outcome::Success;
-        reason = RawLengthReason(bytes.size(), length);
+    // A raw file's length is known: one byte more already tells it is not one.
+    const std::uint64_t limit = options.fromRaw ? RawLength(image) : kMaxStandardInputBytes;
+    std::unique_ptr<ImageSource> source;
+    Outcome outcome = files.OpenSource(path, limit, source, reason);
+    if (outcome == Outcome::InputTooLarge && options.fromRaw) {
+        reason = RawTooLongReason(limit);
         return Outcome::WrongDimensions;
     }
-    const Outcome read = ReadWholeStream(in, kMaxStandardInputBytes, bytes);
-    if (read != Outcome::Success)
-        return read;
-    MemorySource source(bytes.data(), bytes.size());
-    ImageBuffer pixels;
-    const Outcome outcome = LoadSource(source, options.geometry, pixels, &reason);
     if (outcome != Outcome::Success)
         return outcome;
-    bytes = std::vector<std::uint8_t>(); // not needed while packing
+    if (options.fromRaw)
+        return ReadRawSource(*source, options.byteOrder, image, reason);
+    ImageBuffer pixels;
+    outcome = LoadSource(*source, options.geometry, pixels, &reason);
+    if (outcome != Outcome::Success)
+        return outcome;
+    source.reset(); // not needed while packing
     Transform(pixels, options, image);
     return Outcome::Success;
 }
@@ -135,62 +92,34 @@ CArrayLayout LayoutOf(const std::string& source, const std::string& target, cons
     return layout;
 }
 
-// Text made piece by piece into a file created for it, or standard output; the system's error
-// number when the file cannot be created.
-bool WriteStreamed(const std::string& path, const StandardStreams& streams, long& osError,
-                   const std::function<bool(const TextSink&)>& produce)
-{
-    if (path == kStandardStream) {
-        std::FILE* out = streams.out;
-        SetBinary(out);
-        errno = 0;
-        const bool written = produce([out](const char* text, std::size_t size) {
-            return std::fwrite(text, 1, size, out) == size;
-        }) && std::fflush(out) == 0 && !std::ferror(out);
-        osError = written ? 0 : errno;
-        return written;
-    }
-    CFile file;
-    if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
-        osError = file.GetOpenError();
-        return false;
-    }
-    // A failed write throws, as every file write does.
-    produce([&file](const char* text, std::size_t size) {
-        file.Write(text, static_cast<unsigned>(size));
-        return true;
-    });
-    file.Close();
-    return true;
-}
-
-// A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
-// as it is made, and is never held whole.
 // What the C text calls the array and its source, worked out once for the header and the source.
 struct CText {
     CArrayLayout layout;
     std::string sourceName;
 };
 
+// A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
+// as it is made, and is never held whole.
 bool WriteTarget(const PackedImage& image, const CText& c, const std::string& target, const PipelineOptions& options,
-                 const StandardStreams& streams, long& osError)
+                 JobFiles& files, long& osError)
 {
     if (options.targetKind == TargetKind::Raw) {
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
-        return WriteOutput(target, bytes.data(), bytes.size(), streams, osError);
+        return files.Write(target, bytes.data(), bytes.size(), osError);
     }
-    return WriteStreamed(target, streams, osError, [&](const TextSink& sink) {
+    return files.WriteStreamed(target, [&](const TextSink& sink) {
         return WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
-    });
+    }, osError);
 }
 
 // The header is written first, so that a source which includes it never stands without it.
-bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions& options, long& osError)
+bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions& options, JobFiles& files,
+                 long& osError)
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
     const std::string text = CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
-    return WriteWholeFile(options.headerPath.c_str(), text.data(), text.size(), &osError);
+    return files.Write(options.headerPath, text.data(), text.size(), osError);
 }
 
 // A refusal to write `path`, with the system's words for why where it gave any.
@@ -218,71 +147,30 @@ std::string JobMessageInContext(const JobResult& result, const Geometry& geometr
     return result.path.empty() ? text : result.path + ": " + text;
 }
 
-Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes)
+Outcome PackSource(const std::string& source, const PipelineOptions& options, JobFiles& files, PackedImage& image,
+                   std::string* reason)
 {
-    SetBinary(stream);
-    bytes.clear();
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
-        if (got > limit - bytes.size())
-            return Outcome::InputTooLarge;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk)
-            break;
-    }
-    return std::ferror(stream) ? Outcome::FileOpenError : Outcome::Success;
-}
-
-Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image, std::string* reason)
-{
-    ImageBuffer pixels;
-    if (options.testCard) {
-        if (!DrawTestCard(options.geometry, pixels))
-            return Outcome::WrongDimensions;
+    std::string why;
+    Outcome outcome = Outcome::WrongDimensions;
+    if (!options.testCard) {
+        outcome = ReadSource(source, options, files, image, why);
     } else {
-        const Outcome outcome = LoadSource(sourcePath, options.geometry, pixels, reason);
-        if (outcome != Outcome::Success)
-            return outcome;
+        ImageBuffer pixels;
+        if (DrawTestCard(options.geometry, pixels)) {
+            Transform(pixels, options, image);
+            outcome = Outcome::Success;
+        }
     }
-    Transform(pixels, options, image);
-    return Outcome::Success;
+    if (reason)
+        *reason = std::move(why);
+    return outcome;
 }
 
-Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image, std::string* reason)
-{
-    ShapeRawImage(options, image);
-    CFile raw;
-    if (!raw.Open(rawPath, CFile::modeRead | CFile::shareDenyNone)) {
-        if (reason)
-            *reason = SystemErrorText(raw.GetOpenError()).str();
-        return Outcome::FileOpenError;
-    }
-    const std::uint64_t expected = image.geometry.PixelCount() * WordSize(image.format);
-    if (raw.GetLength() != expected) {
-        if (reason)
-            *reason = RawLengthReason(raw.GetLength(), expected);
-        return Outcome::WrongDimensions;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(raw.GetLength()));
-    for (std::size_t got = 0; got < bytes.size();) {
-        const unsigned read = raw.Read(bytes.data() + got, static_cast<unsigned>(bytes.size() - got));
-        if (read == 0)
-            return Outcome::WrongDimensions; // shrank while we read it
-        got += read;
-    }
-    raw.Close();
-    return WordsFromRaw(bytes, options.byteOrder, image) ? Outcome::Success : Outcome::WrongDimensions;
-}
-
-JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
-                 const StandardStreams& streams)
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options, JobFiles& files)
 {
     PackedImage image;
     std::string reason;
-    const Outcome outcome = source == kStandardStream ? ReadStandardInput(options, streams.in, image, reason)
-                          : options.fromRaw           ? ReadRawFile(source.c_str(), options, image, &reason)
-                                                      : PackSource(source.c_str(), options, image, &reason);
+    const Outcome outcome = PackSource(source, options, files, image, &reason);
     if (outcome != Outcome::Success)
         return {outcome, options.testCard ? std::string() : source, reason};
     const bool wantPreview = !options.previewPath.empty();
@@ -295,15 +183,15 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
         CText c;
         if (options.targetKind == TargetKind::CArray)
             c = {LayoutOf(source, target, options), SourceName(source, options)};
-        if (!WriteHeader(image, c, options, osError))
+        if (!WriteHeader(image, c, options, files, osError))
             return WriteRefusal(Outcome::TargetNotCreated, options.headerPath, osError);
-        if (!WriteTarget(image, c, target, options, streams, osError))
+        if (!WriteTarget(image, c, target, options, files, osError))
             return WriteRefusal(Outcome::TargetNotCreated, target, osError);
         return {};
     };
     const auto writePreview = [&]() -> JobResult {
         long osError = 0;
-        if (wantPreview && !(previewMade && WriteOutput(options.previewPath, png.data(), png.size(), streams, osError)))
+        if (wantPreview && !(previewMade && files.Write(options.previewPath, png.data(), png.size(), osError)))
             return WriteRefusal(Outcome::PreviewNotCreated, options.previewPath, osError);
         return {};
     };
@@ -313,4 +201,11 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     if (result.Succeeded())
         result = previewFirst ? writeTarget() : writePreview();
     return result;
+}
+
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
+                 const StandardStreams& streams)
+{
+    SystemFiles files(streams);
+    return RunJob(source, target, options, files);
 }

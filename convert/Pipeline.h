@@ -1,18 +1,17 @@
-// The command line's conversion, one way whatever is asked: load (Load.h) or draw the test card,
-// transform as asked (background, turn and mirror, dither), pack once, emit (raw bytes in either
-// order, C source, preview PNG) and write each file whole.
+// The command line's conversion, one way whatever is asked: open the source and load it (or read
+// a raw file back, or draw the test card), transform as asked (background, turn and mirror,
+// dither), pack once, emit (raw bytes in either order, C source, preview PNG) through JobFiles.
 #pragma once
 
+#include "convert/JobFiles.h"
 #include "convert/core/Outcome.h"
 #include "convert/pixels/Format.h"
 #include "convert/panel/PanelFit.h"
 #include "convert/emit/Preview.h"
 #include "convert/pixels/RawWords.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 enum class TargetKind { Raw, CArray };
 
@@ -34,15 +33,6 @@ struct PipelineOptions {
     unsigned previewScale = kDefaultPreviewScale;
 };
 
-// A source, target or preview named so is standard input or output.
-constexpr const char kStandardStream[] = "-";
-
-// Where "-" reads and writes; tests give files of their own.
-struct StandardStreams {
-    std::FILE* in = stdin;
-    std::FILE* out = stdout;
-};
-
 struct JobResult {
     Outcome outcome = Outcome::Success;
     std::string path;   // the file the refusal concerns: the source, target, header or preview
@@ -58,25 +48,21 @@ CString JobMessage(const JobResult& result, const Geometry& geometry);
 // the job has none and the reason when none is known; "-" is named as the standard stream it is.
 std::string JobMessageInContext(const JobResult& result, const Geometry& geometry);
 
-// Loads the source (or draws the test card), blends over the background, turns, mirrors and
-// dithers as asked, and packs in the panel's layout: the conversion's outcomes (with their cause in
-// *reason, as LoadSource gives it), with nothing written anywhere.
-Outcome PackSource(const char* sourcePath, const PipelineOptions& options, PackedImage& image,
+// The job's packed words, nothing written anywhere: the source read through `files` (an image
+// loaded, blended over the background, turned, mirrored and dithered as asked; with fromRaw, a
+// raw file made earlier read back in the turned size and the panel's layout), or the test card.
+// Its outcomes, with their cause in *reason as LoadSource gives it; a raw file of the wrong
+// length is WrongDimensions. File-layer errors propagate as CFileException.
+Outcome PackSource(const std::string& source, const PipelineOptions& options, JobFiles& files, PackedImage& image,
                    std::string* reason = nullptr);
 
-// Reads a raw file made earlier: FileOpenError, or WrongDimensions when its length is not one word
-// per pixel of options.geometry turned as options.panel asks. File-layer errors propagate.
-Outcome ReadRawFile(const char* rawPath, const PipelineOptions& options, PackedImage& image,
-                    std::string* reason = nullptr);
-
-// Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it, FileOpenError on a
-// read error. Binary on every system.
-Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes);
-
-// One job: the source (an image, or with fromRaw a raw file) to the target (skipped when empty)
-// and to the preview when one is asked for. Nothing else touches the disk. "-" as the source is
-// streams.in, read whole up to kMaxStandardInputBytes (a raw file: up to its own length); "-" as
-// the target or preview is streams.out, written last and only whole, so that a refusal writes
+// One job: the source (an image, or with fromRaw a raw file; none for the test card) to the
+// target (skipped when empty) and to the preview when one is asked for, read and written through
+// `files` only. "-" as the source is read whole up to kMaxStandardInputBytes (a raw file: up to
+// its own length); "-" as the target or preview is written last, so that a refusal writes
 // nothing there. File-layer errors propagate as CFileException.
+JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options, JobFiles& files);
+
+// The same on disk, "-" being `streams`.
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
                  const StandardStreams& streams = StandardStreams());

@@ -60,20 +60,14 @@ std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
     return bytes;
 }
 
-bool WordsFromRaw(const std::vector<std::uint8_t>& bytes, ByteOrder order, PackedImage& image)
+void GetWords(PixelFormat format, ByteOrder order, const std::uint8_t* in, std::size_t count, std::uint32_t* words)
 {
-    const std::size_t size = WordSize(image.format);
-    if (bytes.size() != image.geometry.PixelCount() * size)
-        return false;
-    image.words.resize(image.geometry.PixelCount());
+    const std::size_t size = WordSize(format);
     const bool big = order == ByteOrder::Big;
-    const std::uint8_t* in = bytes.data();
-    for (std::uint32_t& word : image.words) {
+    for (std::size_t i = 0; i < count; ++i, in += size) {
         if (size == 2)
-            word = big ? LoadBE16(in) : LoadLE16(in);
+            words[i] = big ? LoadBE16(in) : LoadLE16(in);
         else
-            word = big ? LoadBE32(in) : LoadLE32(in);
-        in += size;
+            words[i] = big ? LoadBE32(in) : LoadLE32(in);
     }
-    return true;
 }

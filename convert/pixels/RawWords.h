@@ -38,6 +38,5 @@ void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, s
 // The raw file: WordSize(format) bytes a word, nothing else.
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order);
 
-// Reads the words of a raw file back; false when `bytes` is not exactly one word per pixel of
-// image.geometry in image.format.
-bool WordsFromRaw(const std::vector<std::uint8_t>& bytes, ByteOrder order, PackedImage& image);
+// Takes `count` words back from bytes in `order`, as PutWords wrote them.
+void GetWords(PixelFormat format, ByteOrder order, const std::uint8_t* in, std::size_t count, std::uint32_t* words);

@@ -15,7 +15,9 @@
 #include "convert/dialog/DialogConversion.h"
 #include "convert/panel/Orientation.h"
 #include "convert/emit/TargetName.h"
+#include "convert/load/RawSource.h"
 #include "imaging/ImageBuffer.h"
+#include "imaging/ImageSource.h"
 
 #include "tests/support/Fixtures.h"
 
@@ -28,6 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 using fuzzing::Fail;
 using fuzzing::FolderContents;
+
+// A raw file's words through the tool's own reader; false when its length is not theirs.
+bool ReadRaw(const std::vector<std::uint8_t>& raw, ByteOrder order, PackedImage& image)
+{
+    MemorySource source(raw.data(), raw.size());
+    std::string reason;
+    return ReadRawSource(source, order, image, reason) == Outcome::Success;
+}
 
 // The target is made here, with these names; the dialog's comparison runs beside it.
 struct Setting {
@@ -126,7 +136,7 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
             Fail("a raw target is not one word a pixel of the turned size", args);
         if (options.fromRaw && raw != input.source)
             Fail("a raw file converted to a raw target came out changed", args);
-        imageKnown = WordsFromRaw(raw, options.byteOrder, image);
+        imageKnown = ReadRaw(raw, options.byteOrder, image);
         if (!imageKnown)
             Fail("a raw target does not read back", args);
     }
@@ -136,7 +146,7 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
             Fail("a C array does not hold one value a pixel of the turned size", args);
         if (options.fromRaw) {
             PackedImage fromRaw = shaped;
-            if (!WordsFromRaw(input.source, options.byteOrder, fromRaw))
+            if (!ReadRaw(input.source, options.byteOrder, fromRaw))
                 Fail("a raw source of the wrong length was converted", args);
             for (std::size_t i = 0; i < pixels; ++i)
                 if (values[i] != StoredWord(options.format, options.byteOrder, fromRaw.words[i]))

@@ -136,7 +136,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The reader itself.
     PackedImage image;
-    const Outcome read = ReadRawFile(rawPath.c_str(), options, image);
+    PipelineOptions asRaw = options;
+    asRaw.fromRaw = true;
+    SystemFiles disk;
+    const Outcome read = PackSource(rawPath, asRaw, disk, image);
     if (read != (raw.size() == expected ? Outcome::Success : Outcome::WrongDimensions))
         Fail("a raw file of " + std::to_string(raw.size()) + " bytes read with outcome " + OutcomeMessage(read).str());
     if (read == Outcome::Success) {

@@ -18,6 +18,7 @@ using namespace oracle;
 TEST(PackSource, SameWordsAsTheDialogsConversion)
 {
     TempDir dir;
+    SystemFiles files;
     const RgbImage picture = DistinctColours(120, 32);
     struct Source {
         const char* name;
@@ -42,7 +43,7 @@ TEST(PackSource, SameWordsAsTheDialogsConversion)
             PipelineOptions options;
             options.format = format;
             PackedImage image;
-            ASSERT_EQ(PackSource(path.c_str(), options, image), Outcome::Success);
+            ASSERT_EQ(PackSource(path, options, files, image), Outcome::Success);
             EXPECT_EQ(RawBytes(image, ByteOrder::Little), ReadBytes(target));
         }
 }
@@ -50,6 +51,7 @@ TEST(PackSource, SameWordsAsTheDialogsConversion)
 TEST(PackSource, OtherSizesIncludingRowsWithPadding)
 {
     TempDir dir;
+    SystemFiles files;
     // Widths 13 and 1 give bitmap rows with padding; 160 x 128 is a common display.
     const Geometry sizes[] = {{13, 7}, {1, 1}, {160, 128}, {121, 32}};
     for (const Geometry& size : sizes)
@@ -62,13 +64,13 @@ TEST(PackSource, OtherSizesIncludingRowsWithPadding)
             options.format = format;
             options.geometry = size;
             PackedImage image;
-            ASSERT_EQ(PackSource(path.c_str(), options, image), Outcome::Success);
+            ASSERT_EQ(PackSource(path, options, files, image), Outcome::Success);
             EXPECT_EQ(RawBytes(image, ByteOrder::Little), ExpectedRaw(picture, format));
 
             // The default size refuses it, naming the size asked for.
             PipelineOptions basic;
             basic.format = format;
-            EXPECT_EQ(PackSource(path.c_str(), basic, image), Outcome::WrongDimensions);
+            EXPECT_EQ(PackSource(path, basic, files, image), Outcome::WrongDimensions);
         }
 }
 // Standard input and output, given as files: the same bytes as the file route, nothing written

@@ -1,5 +1,8 @@
 // Packed words as raw file bytes in either byte order, and read back from them.
 #include "convert/pixels/RawWords.h"
+#include "convert/load/RawSource.h"
+
+#include "imaging/ImageSource.h"
 
 #include "Oracle.h"
 
@@ -33,13 +36,23 @@ TEST(RawWords, BigEndianSwapsEveryWordAndReadsBack)
             PackedImage back;
             back.format = format;
             back.geometry = image.geometry;
-            ASSERT_TRUE(WordsFromRaw(order == ByteOrder::Little ? little : big, order, back));
+            const Bytes& bytes = order == ByteOrder::Little ? little : big;
+            MemorySource source(bytes.data(), bytes.size());
+            std::string reason;
+            ASSERT_EQ(ReadRawSource(source, order, back, reason), Outcome::Success);
             EXPECT_EQ(back.words, image.words);
         }
-        PackedImage tooShort;
-        tooShort.format = format;
-        tooShort.geometry = image.geometry;
-        EXPECT_FALSE(WordsFromRaw(Bytes(little.begin(), little.end() - 1), ByteOrder::Little, tooShort));
+        // One byte short or over: refused, naming the length found and the one expected.
+        for (std::size_t length : {little.size() - 1, little.size() + 1}) {
+            Bytes bytes(length, 0);
+            MemorySource source(bytes.data(), bytes.size());
+            PackedImage wrong;
+            wrong.format = format;
+            wrong.geometry = image.geometry;
+            std::string reason;
+            EXPECT_EQ(ReadRawSource(source, ByteOrder::Little, wrong, reason), Outcome::WrongDimensions);
+            EXPECT_EQ(reason, "the file is " + std::to_string(length) + " bytes, not " + std::to_string(little.size()));
+        }
     }
 }
 } // namespace

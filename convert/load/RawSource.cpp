@@ -1,0 +1,56 @@
+// ReadRawSource: a raw file's length checked before its words are read.
+#include "convert/load/RawSource.h"
+
+#include "convert/load/FileSource.h"
+
+#include "imaging/ImageSource.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::string RawLengthReason(std::uint64_t length, std::uint64_t expected)
+{
+    return "the file is " + std::to_string(length) + " bytes, not " + std::to_string(expected);
+}
+} // namespace
+
+std::uint64_t RawLength(const PackedImage& image)
+{
+    return image.geometry.PixelCount() * WordSize(image.format);
+}
+
+std::string RawTooLongReason(std::uint64_t expected)
+{
+    return "it is over " + std::to_string(expected) + " bytes";
+}
+
+Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason)
+{
+    const std::uint64_t expected = RawLength(image);
+    std::uint64_t length = 0;
+    const bool known = source.Length(length);
+    ThrowIfFailed(source);
+    if (!known || length != expected) {
+        reason = RawLengthReason(length, expected);
+        return Outcome::WrongDimensions;
+    }
+    // Read a piece at a time: the words are the only copy of the file held whole.
+    image.words.resize(image.geometry.PixelCount());
+    const std::size_t wordSize = WordSize(image.format);
+    std::vector<std::uint8_t> piece(std::min<std::size_t>(image.words.size(), 16 * 1024) * wordSize);
+    bool read = source.Seek(0);
+    for (std::size_t done = 0; read && done < image.words.size();) {
+        const std::size_t count = std::min(image.words.size() - done, piece.size() / wordSize);
+        read = source.Read(piece.data(), count * wordSize) == count * wordSize;
+        if (read)
+            GetWords(image.format, order, piece.data(), count, image.words.data() + done);
+        done += count;
+    }
+    ThrowIfFailed(source);
+    if (!read) {
+        image.words.clear();
+        return Outcome::WrongDimensions; // shrank while we read it
+    }
+    return Outcome::Success;
+}

@@ -1,0 +1,21 @@
+// Read-back of a raw file made earlier: its words, checked against the size they must have.
+#pragma once
+
+#include "convert/core/Outcome.h"
+#include "convert/pixels/RawWords.h"
+
+#include <cstdint>
+#include <string>
+
+class ImageSource;
+
+// The bytes a raw file of `image`'s format and geometry has: one word per pixel.
+std::uint64_t RawLength(const PackedImage& image);
+
+// Reads the words of a raw file from `source`, whose format, geometry and panel `image` already
+// holds: WrongDimensions, with its length in `reason`, when the file is not RawLength(image)
+// bytes. File-layer errors propagate as CFileException.
+Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason);
+
+// The reason given for a raw source longer than `expected`, when only so much of it was read.
+std::string RawTooLongReason(std::uint64_t expected);
