@@ -8,6 +8,7 @@
 #include "Oracle.h"
 #include "Process.h"
 #include "Refusals.h"
+#include "Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +33,6 @@ RgbImage Decoded(const std::string& path)
         return RgbImage();
     return ImageOf(image.Pixels());
 }
-
-// A scratch folder that is also the tool's current directory.
-struct Scene {
-    TempDir dir;
-
-    std::string Path(const std::string& name) const { return dir.File(name); }
-    ProcessResult Run(const Args& args, const Bytes& input = Bytes()) const
-    {
-        return RunProcess(CliPath(), args, dir.Path().string(), std::string(input.begin(), input.end()));
-    }
-    Bytes Read(const std::string& name) const { return ReadBytes(Path(name)); }
-    Names Entries() const { return FolderEntries(dir.Path().string()); }
-};
 
 Names Sorted(Names names)
 {
@@ -106,7 +94,7 @@ TEST(Contract, EverySourceKindGivesThePackedDecodedPixels)
             const RgbImage decoded = Decoded(scene.Path(source.name));
             ASSERT_EQ(decoded.width, 120u);
 
-            const ProcessResult result = scene.Run({"-f", FormatArg(format), source.name, "target.bmp"});
+            const ProcessResult result = RunCli(scene, {"-f", FormatArg(format), source.name, "target.bmp"});
             ExpectSilentSuccess(result);
             EXPECT_EQ(scene.Read("target.bmp"), ExpectedRaw(decoded, format));
             // Nothing but the target: no temporary bitmap in the current directory.
@@ -127,7 +115,7 @@ TEST(Contract, DefaultBytesEqualTheDialogsConversion)
                       Outcome::Success);
             const Args args = format == PixelFormat::Rgb565 ? Args{source.name, "cli.bmp"}
                                                             : Args{"--format=18", source.name, "cli.bmp"};
-            ExpectSilentSuccess(scene.Run(args));
+            ExpectSilentSuccess(RunCli(scene, args));
             EXPECT_EQ(scene.Read("cli.bmp"), ReadBytes(dialog));
         }
 }
@@ -139,7 +127,7 @@ void ExpectRefusal(const std::function<void(const Scene&)>& setup, const Args& a
     Scene scene;
     setup(scene);
     const Names before = scene.Entries();
-    const ProcessResult result = scene.Run(args);
+    const ProcessResult result = RunCli(scene, args);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "pelmorin-cli: " + message + "\n");
     EXPECT_EQ(result.out, "");
@@ -151,7 +139,7 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
     for (const RefusedSource& refused : RefusedSources())
         for (PixelFormat format : kFormats) {
             SCOPED_TRACE(std::string(refused.name) + " -f " + FormatArg(format));
-            ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.dir.Path()); },
+            ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.Folder()); },
                           {"-f", FormatArg(format), refused.fileName, "target.bmp"}, refused.InContext(refused.fileName));
         }
 
@@ -245,7 +233,7 @@ TEST(Contract, NoRunWritesOverItsOwnFiles)
         const Bytes source = scene.Read("same.png"), other = scene.Read("sub/other.png");
         const Names before = scene.Entries();
 
-        const ProcessResult result = scene.Run(row.args);
+        const ProcessResult result = RunCli(scene, row.args);
         EXPECT_EQ(result.exitCode, row.exitCode);
         EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), "pelmorin-cli: " + row.message + "\n");
         EXPECT_EQ(scene.Entries(), before);
@@ -267,7 +255,7 @@ TEST(Contract, UsageErrorsExitWithTwo)
     for (const Args& args : rows) {
         SCOPED_TRACE(testing::PrintToString(args));
         Scene scene;
-        const ProcessResult result = scene.Run(args);
+        const ProcessResult result = RunCli(scene, args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err.compare(0, 14, "pelmorin-cli: "), 0) << result.err;
@@ -280,13 +268,13 @@ TEST(Contract, HelpAndVersion)
 {
     Scene scene;
     for (const char* help : {"--help", "-h"}) {
-        const ProcessResult result = scene.Run({help});
+        const ProcessResult result = RunCli(scene, {help});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, HelpText());
         EXPECT_EQ(result.err, "");
     }
     for (const char* version : {"--version", "-V"}) {
-        const ProcessResult result = scene.Run({version});
+        const ProcessResult result = RunCli(scene, {version});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.out, "Pelmorin Version 1.0\n");
         EXPECT_EQ(result.err, "");
@@ -299,12 +287,12 @@ TEST(Contract, ArgumentsReachTheToolUnchanged)
     const RgbImage picture = DistinctColours(120, 32);
     fs::create_directory(scene.Path("out dir"));
     ASSERT_TRUE(WritePng(scene.Path("my source.png"), picture));
-    ExpectSilentSuccess(scene.Run({"-f", "18", "my source.png", "out dir/my target.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"-f", "18", "my source.png", "out dir/my target.bmp"}));
     EXPECT_EQ(scene.Read("out dir/my target.bmp"), ExpectedRaw(picture, PixelFormat::Rgb666));
 
     // Quotes, spaces and backslashes come back in the message about the bad value.
     for (const std::string& value : {std::string("a \"b\" c\\"), std::string("x y\\\\"), std::string("\\\"q\\")}) {
-        const ProcessResult result = scene.Run({"-f", value, "a.png", "b.bmp"});
+        const ProcessResult result = RunCli(scene, {"-f", value, "a.png", "b.bmp"});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find("not '" + value + "'\n"), std::string::npos) << result.err;
     }
@@ -319,8 +307,8 @@ TEST(ByteOrder, BigEndianSwapsEveryWord)
         Scene scene;
         const RgbImage picture = DistinctColours(120, 32);
         ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "in.png", "little.bmp"}));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "in.png", "big.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "in.png", "little.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--big-endian", "in.png", "big.bmp"}));
         const Bytes little = scene.Read("little.bmp"), big = scene.Read("big.bmp");
         const std::size_t size = WordSize(format);
         ASSERT_EQ(big.size(), little.size());
@@ -349,7 +337,7 @@ TEST(OtherSizes, ConvertedAtTheSizeAskedFor)
                 SCOPED_TRACE(std::string(name) + " " + size + " -f " + FormatArg(format));
                 Scene scene;
                 ASSERT_TRUE(write(scene.Path(name)));
-                ExpectSilentSuccess(scene.Run({"--size", size, "-f", FormatArg(format), name, "out.bmp"}));
+                ExpectSilentSuccess(RunCli(scene, {"--size", size, "-f", FormatArg(format), name, "out.bmp"}));
                 EXPECT_EQ(scene.Read("out.bmp"), ExpectedRaw(name == std::string("in.gif") ? blocks : picture, format));
             }
         }
@@ -368,9 +356,9 @@ TEST(CArray, ValuesEqualTheRawFilesWords)
                 raw.insert(raw.begin(), "--big-endian");
                 array.insert(array.begin(), "--big-endian");
             }
-            ExpectSilentSuccess(scene.Run(raw));
-            ExpectSilentSuccess(scene.Run(array));
-            const std::string source = ReadText(scene.Path("logo.c"));
+            ExpectSilentSuccess(RunCli(scene, raw));
+            ExpectSilentSuccess(RunCli(scene, array));
+            const std::string source = scene.Text("logo.c");
             // Little-endian values: on such a controller the array's bytes are the raw file's.
             EXPECT_EQ(ParseCArray(source), WordsOf(scene.Read("logo.bmp"), format, ByteOrder::Little));
             for (const std::string& line : {std::string("#define LOGO_WIDTH 120\n"), std::string("#define LOGO_HEIGHT 32\n"),
@@ -381,11 +369,11 @@ TEST(CArray, ValuesEqualTheRawFilesWords)
 
     Scene scene;
     ASSERT_TRUE(WritePng(scene.Path("in.png"), Gradient(120, 32)));
-    ExpectSilentSuccess(scene.Run({"--c-array", "--c-name", "splash_screen", "in.png", "2nd-logo.c"}));
-    const std::string named = ReadText(scene.Path("2nd-logo.c"));
+    ExpectSilentSuccess(RunCli(scene, {"--c-array", "--c-name", "splash_screen", "in.png", "2nd-logo.c"}));
+    const std::string named = scene.Text("2nd-logo.c");
     EXPECT_NE(named.find("const uint16_t splash_screen[SPLASH_SCREEN_WIDTH * SPLASH_SCREEN_HEIGHT]"), std::string::npos);
-    ExpectSilentSuccess(scene.Run({"--c-array", "in.png", "2nd-logo.c"}));
-    EXPECT_NE(ReadText(scene.Path("2nd-logo.c")).find("const uint16_t image_2nd_logo["), std::string::npos);
+    ExpectSilentSuccess(RunCli(scene, {"--c-array", "in.png", "2nd-logo.c"}));
+    EXPECT_NE(scene.Text("2nd-logo.c").find("const uint16_t image_2nd_logo["), std::string::npos);
 }
 
 TEST(CArray, CompilesWithoutWarningsAndHoldsTheWords)
@@ -397,9 +385,9 @@ TEST(CArray, CompilesWithoutWarningsAndHoldsTheWords)
         SCOPED_TRACE(FormatArg(format));
         Scene scene;
         ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "in.png", "logo.bmp"}));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--big-endian", "--c-array", "in.png", "logo.c"}));
-        WriteBytes(scene.Path("main.c"), [] {
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--big-endian", "in.png", "logo.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--big-endian", "--c-array", "in.png", "logo.c"}));
+        scene.Write("main.c", [] {
             const std::string text =
                 "#include <stdio.h>\n"
                 "#include \"logo.c\"\n"
@@ -414,15 +402,15 @@ TEST(CArray, CompilesWithoutWarningsAndHoldsTheWords)
         const Args strict = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
         Args alone = strict;
         alone.insert(alone.end(), {"-c", "logo.c", "-o", "logo.o"});
-        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, alone, scene.dir.Path().string());
+        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, alone, scene.Folder());
         EXPECT_EQ(compiled.exitCode, 0) << compiled.err;
         EXPECT_EQ(compiled.err, "");
 
         Args program = strict;
         program.insert(program.end(), {"main.c", "-o", "print-logo"});
-        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, program, scene.dir.Path().string());
+        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, program, scene.Folder());
         ASSERT_EQ(built.exitCode, 0) << built.err;
-        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.dir.Path().string());
+        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.Folder());
         ASSERT_EQ(printed.exitCode, 0);
 
         std::string expected = "120 32 " + FormatArg(format) + "\n";
@@ -479,24 +467,24 @@ TEST(CArray, HeaderSectionAndAlignmentCompileAndHoldTheWords)
         raw.insert(raw.end(), {"in.png", "logo.bmp"});
         array.insert(array.end(), row.placement.begin(), row.placement.end());
         array.insert(array.end(), {"--c-array", "--c-header", "logo.h", "in.png", "logo.c"});
-        ExpectSilentSuccess(scene.Run(raw));
-        ExpectSilentSuccess(scene.Run(array));
-        ASSERT_TRUE(WriteBytes(scene.Path("main.c"), Bytes(program.begin(), program.end())));
+        ExpectSilentSuccess(RunCli(scene, raw));
+        ExpectSilentSuccess(RunCli(scene, array));
+        ASSERT_TRUE(scene.Write("main.c", Bytes(program.begin(), program.end())));
 
         const Args strict = {"-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"};
         Args object = strict;
         object.insert(object.end(), {"-c", "logo.c", "-o", "logo.o"});
-        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, object, scene.dir.Path().string());
+        const ProcessResult compiled = RunProcess(PELMORIN_TEST_C_COMPILER, object, scene.Folder());
         ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
         EXPECT_EQ(compiled.err, "");
         Args link = strict;
         link.insert(link.end(), {"-DALIGN=" + std::to_string(row.alignment), "main.c", "logo.o", "-o", "print-logo"});
         if (row.inSection)
             link.push_back("-DIN_SECTION");
-        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, link, scene.dir.Path().string());
+        const ProcessResult built = RunProcess(PELMORIN_TEST_C_COMPILER, link, scene.Folder());
         ASSERT_EQ(built.exitCode, 0) << built.err;
         EXPECT_EQ(built.err, "");
-        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.dir.Path().string());
+        const ProcessResult printed = RunProcess(scene.Path("print-logo"), {}, scene.Folder());
         ASSERT_EQ(printed.exitCode, 0);
 
         const PixelFormat format = row.format.empty() ? PixelFormat::Rgb565 : PixelFormat::Rgb666;
@@ -515,16 +503,16 @@ TEST(DepFile, NamesTheFilesWrittenAndTheirSources)
     ASSERT_TRUE(WritePng(scene.Path("my pics/#1 $logo.png"), Gradient(120, 32)));
     ASSERT_TRUE(WritePng(scene.Path("icon.png"), Gradient(120, 32)));
 
-    ExpectSilentSuccess(scene.Run({"--c-array", "--c-header", "logo.h", "--preview", "look.png", "--depfile", "logo.d",
+    ExpectSilentSuccess(RunCli(scene, {"--c-array", "--c-header", "logo.h", "--preview", "look.png", "--depfile", "logo.d",
                                    "my pics/#1 $logo.png", "logo.c"}));
-    EXPECT_EQ(ReadText(scene.Path("logo.d")), "logo.c logo.h look.png: my\\ pics/\\#1\\ $$logo.png\n");
+    EXPECT_EQ(scene.Text("logo.d"), "logo.c logo.h look.png: my\\ pics/\\#1\\ $$logo.png\n");
 
-    ExpectSilentSuccess(scene.Run({"--depfile", "icon.d", "--preview", "icon-look.png", "icon.png"}));
-    EXPECT_EQ(ReadText(scene.Path("icon.d")), "icon-look.png: icon.png\n");
+    ExpectSilentSuccess(RunCli(scene, {"--depfile", "icon.d", "--preview", "icon-look.png", "icon.png"}));
+    EXPECT_EQ(scene.Text("icon.d"), "icon-look.png: icon.png\n");
 
     // A trailing separator: the targets are named with it on every system.
-    ExpectSilentSuccess(scene.Run({"--out-dir", "out/", "--ext", "raw", "--depfile", "out.d", "icon.png", "my pics/#1 $logo.png"}));
-    EXPECT_EQ(ReadText(scene.Path("out.d")), "out/icon.raw: icon.png\nout/\\#1\\ $$logo.raw: my\\ pics/\\#1\\ $$logo.png\n");
+    ExpectSilentSuccess(RunCli(scene, {"--out-dir", "out/", "--ext", "raw", "--depfile", "out.d", "icon.png", "my pics/#1 $logo.png"}));
+    EXPECT_EQ(scene.Text("out.d"), "out/icon.raw: icon.png\nout/\\#1\\ $$logo.raw: my\\ pics/\\#1\\ $$logo.png\n");
 }
 
 // As compilers do: a failed run writes no dependency file and leaves an earlier one as it was,
@@ -535,17 +523,17 @@ TEST(DepFile, OnlyAfterSuccess)
     ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
     ASSERT_TRUE(WritePng(scene.Path("small.png"), Gradient(12, 3)));
     const std::string earlier = "logo.c: old.png\n";
-    ASSERT_TRUE(WriteBytes(scene.Path("logo.d"), Bytes(earlier.begin(), earlier.end())));
+    ASSERT_TRUE(scene.Write("logo.d", Bytes(earlier.begin(), earlier.end())));
 
-    ProcessResult refused = scene.Run({"--c-array", "--depfile", "logo.d", "small.png", "logo.c"});
+    ProcessResult refused = RunCli(scene, {"--c-array", "--depfile", "logo.d", "small.png", "logo.c"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(ReadText(scene.Path("logo.d")), earlier);
+    EXPECT_EQ(scene.Text("logo.d"), earlier);
 
-    refused = scene.Run({"--out-dir", "out", "--depfile", "out.d", "good.png", "small.png"});
+    refused = RunCli(scene, {"--out-dir", "out", "--depfile", "out.d", "good.png", "small.png"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(fs::exists(scene.Path("out.d")));
 
-    const ProcessResult unwritable = scene.Run({"--depfile", "no-such-folder/logo.d", "good.png", "logo.bmp"});
+    const ProcessResult unwritable = RunCli(scene, {"--depfile", "no-such-folder/logo.d", "good.png", "logo.bmp"});
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_EQ(unwritable.err, "pelmorin-cli: no-such-folder/logo.d: Unable to create dependency file! ("
                                   + SystemReason(ENOENT, 3) + ")\n");
@@ -575,8 +563,8 @@ TEST(Preview, PixelsAreThePackedColoursExpanded)
             ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
             Args args = {"-f", FormatArg(format), "--preview", "look.png", "in.png", "out.bmp"};
             args.insert(args.begin(), scale.begin(), scale.end());
-            ExpectSilentSuccess(scene.Run(args));
-            ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "in.png", "plain.bmp"}));
+            ExpectSilentSuccess(RunCli(scene, args));
+            ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "in.png", "plain.bmp"}));
             EXPECT_EQ(scene.Read("out.bmp"), scene.Read("plain.bmp"));
             const unsigned factor = scale.empty() ? 4 : scale.size() == 2 ? 1 : 3;
             ExpectPreviewOf(scene.Read("out.bmp"), format, ByteOrder::Little, ReadPng(scene.Path("look.png")), 120, 32, factor);
@@ -589,8 +577,9 @@ TEST(Preview, ConvertsBackToTheSameWords)
         SCOPED_TRACE(FormatArg(format));
         Scene scene;
         ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--preview", "look.png", "--preview-scale", "1", "in.png", "first.bmp"}));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "look.png", "second.bmp"}));
+        ExpectSilentSuccess(
+            RunCli(scene, {"-f", FormatArg(format), "--preview", "look.png", "--preview-scale", "1", "in.png", "first.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "look.png", "second.bmp"}));
         EXPECT_EQ(scene.Read("second.bmp"), scene.Read("first.bmp"));
     }
 }
@@ -609,8 +598,8 @@ TEST(Preview, FromAnEarlierRawFile)
                 convert.push_back("--big-endian");
                 back.push_back("--big-endian");
             }
-            ExpectSilentSuccess(scene.Run(convert));
-            ExpectSilentSuccess(scene.Run(back));
+            ExpectSilentSuccess(RunCli(scene, convert));
+            ExpectSilentSuccess(RunCli(scene, back));
             EXPECT_EQ(scene.Entries(), (Names{"back.png", "in.png", "made-earlier.bmp"}));
             ExpectPreviewOf(scene.Read("made-earlier.bmp"), format, order, ReadPng(scene.Path("back.png")), 120, 32, 4);
         }
@@ -618,14 +607,14 @@ TEST(Preview, FromAnEarlierRawFile)
     // Another size, and a C array from the raw file.
     Scene scene;
     ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(13, 7)));
-    ExpectSilentSuccess(scene.Run({"--size", "13x7", "in.png", "small.bmp"}));
-    ExpectSilentSuccess(scene.Run({"--from-raw", "--size", "13x7", "--preview-scale", "2", "--preview", "small.png", "small.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"--size", "13x7", "in.png", "small.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"--from-raw", "--size", "13x7", "--preview-scale", "2", "--preview", "small.png", "small.bmp"}));
     ExpectPreviewOf(scene.Read("small.bmp"), PixelFormat::Rgb565, ByteOrder::Little, ReadPng(scene.Path("small.png")), 13, 7, 2);
-    ExpectSilentSuccess(scene.Run({"--from-raw", "--size", "13x7", "--c-array", "small.bmp", "small.c"}));
-    EXPECT_EQ(ParseCArray(ReadText(scene.Path("small.c"))), WordsOf(scene.Read("small.bmp"), PixelFormat::Rgb565, ByteOrder::Little));
+    ExpectSilentSuccess(RunCli(scene, {"--from-raw", "--size", "13x7", "--c-array", "small.bmp", "small.c"}));
+    EXPECT_EQ(ParseCArray(scene.Text("small.c")), WordsOf(scene.Read("small.bmp"), PixelFormat::Rgb565, ByteOrder::Little));
 
     // A raw file of another length is refused like an image of another size.
-    const ProcessResult wrong = scene.Run({"--from-raw", "--preview", "wrong.png", "small.bmp"});
+    const ProcessResult wrong = RunCli(scene, {"--from-raw", "--preview", "wrong.png", "small.bmp"});
     EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_EQ(wrong.err, "pelmorin-cli: small.bmp: Wrong dimensions (not 32x120). (the file is 182 bytes, not 7680)\n");
     EXPECT_FALSE(fs::exists(scene.Path("wrong.png")));
@@ -638,9 +627,9 @@ TEST(Dither, ColoursTheFormatShowsStayExact)
         Scene scene;
         // The preview of a conversion holds only colours the format shows exactly.
         ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(120, 32)));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--preview", "exact.png", "--preview-scale", "1", "in.png"}));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "exact.png", "plain.bmp"}));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "exact.png", "dithered.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--preview", "exact.png", "--preview-scale", "1", "in.png"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "exact.png", "plain.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--dither", "exact.png", "dithered.bmp"}));
         EXPECT_EQ(scene.Read("dithered.bmp"), scene.Read("plain.bmp"));
     }
 }
@@ -651,7 +640,7 @@ TEST(Dither, FlatColourAveragesToItself)
         SCOPED_TRACE(FormatArg(format));
         Scene scene;
         ASSERT_TRUE(WritePng(scene.Path("flat.png"), RgbImage(120, 32, {106, 106, 106})));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--dither", "flat.png", "out.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--dither", "flat.png", "out.bmp"}));
         double red = 0;
         for (std::uint32_t word : WordsOf(scene.Read("out.bmp"), format, ByteOrder::Little))
             red += ExpectedShown(format, word).r;
@@ -687,10 +676,10 @@ TEST(Background, TransparentPixelsTakeTheColour)
         }
     for (PixelFormat format : kFormats) {
         SCOPED_TRACE(FormatArg(format));
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "--background", "3366CC", "rgba.png", "over.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "--background", "3366CC", "rgba.png", "over.bmp"}));
         EXPECT_EQ(scene.Read("over.bmp"), ExpectedRaw(blended, format));
         // Without the option the stored colours count and alpha is ignored.
-        ExpectSilentSuccess(scene.Run({"-f", FormatArg(format), "rgba.png", "plain.bmp"}));
+        ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "rgba.png", "plain.bmp"}));
         EXPECT_EQ(scene.Read("plain.bmp"), ExpectedRaw(colours, format));
     }
 
@@ -704,7 +693,7 @@ TEST(Background, TransparentPixelsTakeTheColour)
         for (std::uint32_t x = 0; x < 120; ++x)
             if (gif.frames[0].indices[y * 120 + x] == gif.frames[0].indices[0])
                 expected.Set(x, y, background);
-    ExpectSilentSuccess(scene.Run({"--background", "#3366cc", "clear.gif", "gif.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"--background", "#3366cc", "clear.gif", "gif.bmp"}));
     EXPECT_EQ(scene.Read("gif.bmp"), ExpectedRaw(expected, PixelFormat::Rgb565));
 }
 
@@ -718,12 +707,12 @@ TEST(Targets, AnExistingTargetOfAnyLengthIsReplaced)
         ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
         Args args = options;
         args.insert(args.end(), {"in.png", "out.bmp"});
-        ExpectSilentSuccess(scene.Run(args));
+        ExpectSilentSuccess(RunCli(scene, args));
         const Bytes expected = scene.Read("out.bmp");
         // Longer, shorter and same-length files with other bytes all end as exactly the target.
         for (const std::size_t length : {expected.size() * 3, expected.size() / 2, expected.size()}) {
-            ASSERT_TRUE(WriteBytes(scene.Path("out.bmp"), Bytes(length, 0xA5)));
-            ExpectSilentSuccess(scene.Run(args));
+            ASSERT_TRUE(scene.Write("out.bmp", Bytes(length, 0xA5)));
+            ExpectSilentSuccess(RunCli(scene, args));
             EXPECT_EQ(scene.Read("out.bmp"), expected) << length;
         }
     }
@@ -755,7 +744,7 @@ TEST(StandardStreams, PipedSourceAndTargetGiveTheFilesBytes)
         SCOPED_TRACE(row.what);
         Scene scene;
         ASSERT_TRUE(WriteBmp24(scene.Path("in.bmp"), picture));
-        ExpectSilentSuccess(scene.Run({"in.bmp", "in.raw"}));
+        ExpectSilentSuccess(RunCli(scene, {"in.bmp", "in.raw"}));
         const std::string file = row.fromRaw ? "in.raw" : "in.bmp";
         const Bytes source = scene.Read(file);
         // Bytes a text stream would change on Windows: LF, CR and the end-of-file mark.
@@ -766,8 +755,8 @@ TEST(StandardStreams, PipedSourceAndTargetGiveTheFilesBytes)
         Args toFile = row.options, piped = row.options;
         toFile.insert(toFile.end(), {file, "target"});
         piped.insert(piped.end(), {"-", "-"});
-        ExpectSilentSuccess(scene.Run(toFile));
-        const ProcessResult result = scene.Run(piped, source);
+        ExpectSilentSuccess(RunCli(scene, toFile));
+        const ProcessResult result = RunCli(scene, piped, source);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const Bytes out(result.outBytes.begin(), result.outBytes.end());
@@ -777,7 +766,7 @@ TEST(StandardStreams, PipedSourceAndTargetGiveTheFilesBytes)
         }
         if (std::find(row.options.begin(), row.options.end(), "--c-array") != row.options.end()) {
             // Only the comment naming the source differs: standard input has no name.
-            EXPECT_EQ(ParseCArray(result.outBytes), ParseCArray(ReadText(scene.Path("target"))));
+            EXPECT_EQ(ParseCArray(result.outBytes), ParseCArray(scene.Text("target")));
         } else {
             EXPECT_EQ(out, scene.Read("target"));
         }
@@ -790,18 +779,18 @@ TEST(StandardStreams, OneEndPipedTheOtherAFile)
     Scene scene;
     const RgbImage picture = DistinctColours(120, 32);
     ASSERT_TRUE(WritePng(scene.Path("in.png"), picture));
-    ExpectSilentSuccess(scene.Run({"-", "from-stdin.raw"}, scene.Read("in.png")));
+    ExpectSilentSuccess(RunCli(scene, {"-", "from-stdin.raw"}, scene.Read("in.png")));
     EXPECT_EQ(scene.Read("from-stdin.raw"), ExpectedRaw(picture, PixelFormat::Rgb565));
 
-    const ProcessResult raw = scene.Run({"in.png", "-"});
+    const ProcessResult raw = RunCli(scene, {"in.png", "-"});
     EXPECT_EQ(raw.exitCode, 0) << raw.err;
     EXPECT_EQ(Bytes(raw.outBytes.begin(), raw.outBytes.end()), ExpectedRaw(picture, PixelFormat::Rgb565));
 
     // The preview alone to standard output, and beside a target file.
-    ExpectSilentSuccess(scene.Run({"--preview", "look.png", "in.png"}));
+    ExpectSilentSuccess(RunCli(scene, {"--preview", "look.png", "in.png"}));
     for (const Args& args : {Args{"--preview", "-", "in.png"}, Args{"--preview", "-", "in.png", "t.raw"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const ProcessResult preview = scene.Run(args);
+        const ProcessResult preview = RunCli(scene, args);
         EXPECT_EQ(preview.exitCode, 0) << preview.err;
         EXPECT_EQ(Bytes(preview.outBytes.begin(), preview.outBytes.end()), scene.Read("look.png"));
     }
@@ -819,13 +808,13 @@ TEST(StandardStreams, NoBinaryToATerminal)
     for (const Args& args : {Args{"good.png", "-"}, Args{"--preview", "-", "good.png"}, Args{"--preview", "-", "good.png", "t.raw"},
                              Args{"--test-card", "-"}}) {
         SCOPED_TRACE(testing::PrintToString(args));
-        const ProcessResult result = RunWithTerminal(CliPath(), args, scene.dir.Path().string(), true);
+        const ProcessResult result = RunWithTerminal(CliPath(), args, scene.Folder(), true);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.err.rfind("pelmorin-cli: not writing binary output to a terminal: redirect standard output", 0), 0)
             << result.err;
         EXPECT_EQ(scene.Entries(), before);
     }
-    const ProcessResult text = RunWithTerminal(CliPath(), {"--c-array", "good.png", "-"}, scene.dir.Path().string(), true);
+    const ProcessResult text = RunWithTerminal(CliPath(), {"--c-array", "good.png", "-"}, scene.Folder(), true);
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.err.find("const uint16_t good["), std::string::npos) << text.err;
 }
@@ -862,7 +851,7 @@ TEST(StandardStreams, RefusalsWriteNothingToStandardOutput)
     const Names before = scene.Entries();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const ProcessResult result = scene.Run(row.args, row.input);
+        const ProcessResult result = RunCli(scene, row.args, row.input);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "pelmorin-cli: " + row.message + "\n");
         EXPECT_EQ(result.outBytes, "");
@@ -878,7 +867,7 @@ TEST(Batch, DamagedSourceDoesNotStopTheOthers)
     const RgbImage picture = DistinctColours(120, 32), blocks = Blocks(120, 32, 8);
     fs::create_directory(scene.Path("my.dir"));
     ASSERT_TRUE(WritePng(scene.Path("good.png"), picture));
-    ASSERT_TRUE(WriteBytes(scene.Path("broken.png"), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}));
+    ASSERT_TRUE(scene.Write("broken.png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'}));
     ASSERT_TRUE(WriteGif(scene.Path("icon.gif"), blocks));
     ASSERT_TRUE(WriteBmp24(scene.Path("my.dir/picture"), picture, true));
     ASSERT_TRUE(WritePng(scene.Path("LOUD.BMP"), blocks));
@@ -893,7 +882,7 @@ TEST(Batch, DamagedSourceDoesNotStopTheOthers)
     targets.insert(targets.begin(), "dot..raw");
 #endif
     const Names before = scene.Entries();
-    const ProcessResult result = scene.Run(args);
+    const ProcessResult result = RunCli(scene, args);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     // Refusals only, one per line, in order: nothing else on a stderr that is not a terminal.
@@ -916,7 +905,7 @@ TEST(Batch, RefusedTargetIsNamedInTheSourcesLine)
     ASSERT_TRUE(WritePng(scene.Path("good.png"), Gradient(120, 32)));
     ASSERT_TRUE(WritePng(scene.Path("other.png"), Gradient(120, 32)));
     fs::create_directories(scene.Path("out/good.raw")); // a folder where the target would go
-    const ProcessResult result = scene.Run({"--out-dir", "out", "good.png", "other.png"});
+    const ProcessResult result = RunCli(scene, {"--out-dir", "out", "good.png", "other.png"});
     EXPECT_EQ(result.exitCode, 1);
 #ifdef _WIN32
     const std::string target = "out\\good.raw";
@@ -933,14 +922,14 @@ TEST(Batch, EveryOptionAppliesToEachSource)
     const RgbImage first = DistinctColours(120, 32), second = Gradient(120, 32);
     ASSERT_TRUE(WritePng(scene.Path("first.png"), first));
     ASSERT_TRUE(WriteBmp24(scene.Path("second.bmp"), second));
-    ExpectSilentSuccess(scene.Run({"-f", "18", "--big-endian", "--out-dir", "raw", "first.png", "second.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"-f", "18", "--big-endian", "--out-dir", "raw", "first.png", "second.bmp"}));
     EXPECT_EQ(scene.Read("raw/first.raw"), ExpectedRaw(first, PixelFormat::Rgb666, ByteOrder::Big));
     EXPECT_EQ(scene.Read("raw/second.raw"), ExpectedRaw(second, PixelFormat::Rgb666, ByteOrder::Big));
 
-    ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src/", "first.png", "second.bmp"}));
+    ExpectSilentSuccess(RunCli(scene, {"--c-array", "--out-dir", "src/", "first.png", "second.bmp"}));
     EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"first.c", "second.c"}));
-    EXPECT_NE(ReadText(scene.Path("src/second.c")).find("const uint16_t second["), std::string::npos);
-    EXPECT_EQ(ParseCArray(ReadText(scene.Path("src/first.c"))),
+    EXPECT_NE(scene.Text("src/second.c").find("const uint16_t second["), std::string::npos);
+    EXPECT_EQ(ParseCArray(scene.Text("src/first.c")),
               WordsOf(ExpectedRaw(first, PixelFormat::Rgb565), PixelFormat::Rgb565, ByteOrder::Little));
 }
 
@@ -951,11 +940,11 @@ TEST(Batch, ExtGivesTheTargetsExtension)
     ASSERT_TRUE(WritePng(scene.Path("logo.png"), picture));
     ASSERT_TRUE(WriteGif(scene.Path("icon"), Blocks(120, 32)));
     ASSERT_TRUE(WritePng(scene.Path("keep.BIN"), picture));
-    ExpectSilentSuccess(scene.Run({"--out-dir", "out", "--ext", "bin", "logo.png", "icon", "keep.BIN"}));
+    ExpectSilentSuccess(RunCli(scene, {"--out-dir", "out", "--ext", "bin", "logo.png", "icon", "keep.BIN"}));
     EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"icon.bin", "keep.BIN", "logo.bin"}));
     EXPECT_EQ(scene.Read("out/logo.bin"), ExpectedRaw(picture, PixelFormat::Rgb565));
 
-    ExpectSilentSuccess(scene.Run({"--c-array", "--out-dir", "src", "--ext=.h", "logo.png"}));
+    ExpectSilentSuccess(RunCli(scene, {"--c-array", "--out-dir", "src", "--ext=.h", "logo.png"}));
     EXPECT_EQ(FolderEntries(scene.Path("src")), (Names{"logo.h"}));
 }
 
@@ -967,7 +956,7 @@ TEST(Batch, LaterSourceWithTheSameTargetNameIsRefused)
     fs::create_directory(scene.Path("b"));
     ASSERT_TRUE(WritePng(scene.Path("a/logo.png"), first));
     ASSERT_TRUE(WriteGif(scene.Path("b/logo.gif"), Blocks(120, 32)));
-    const ProcessResult result = scene.Run({"--out-dir", "out", "a/logo.png", "b/logo.gif"});
+    const ProcessResult result = RunCli(scene, {"--out-dir", "out", "a/logo.png", "b/logo.gif"});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "b/logo.gif: Target name already used by an earlier source.\n");
     EXPECT_EQ(scene.Read("out/logo.raw"), ExpectedRaw(first, PixelFormat::Rgb565));
@@ -982,13 +971,13 @@ TEST(Batch, ProgressLineOnlyOnATerminal)
     for (const char* name : {"one.png", "two.png", "three.png"})
         ASSERT_TRUE(WritePng(scene.Path(name), Gradient(120, 32)));
 
-    const ProcessResult onTerminal = RunWithTerminal(CliPath(), args, scene.dir.Path().string());
+    const ProcessResult onTerminal = RunWithTerminal(CliPath(), args, scene.Folder());
     EXPECT_EQ(onTerminal.exitCode, 0);
     EXPECT_NE(onTerminal.err.find("\rpelmorin-cli: 0/3 one.png"), std::string::npos) << onTerminal.err;
     // The line is wiped at the end, so the shell's prompt starts clean.
     EXPECT_EQ(onTerminal.err.back(), '\r');
     EXPECT_EQ(FolderEntries(scene.Path("out")), (Names{"one.raw", "three.raw", "two.raw"}));
 
-    ExpectSilentSuccess(scene.Run(args));
+    ExpectSilentSuccess(RunCli(scene, args));
 }
 } // namespace

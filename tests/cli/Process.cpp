@@ -195,6 +195,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return Finish(started);
 }
 
+ProcessResult RunCli(const fixtures::Scene& scene, const std::vector<std::string>& args, const std::vector<std::uint8_t>& input)
+{
+    return RunProcess(CliPath(), args, scene.Folder(), std::string(input.begin(), input.end()));
+}
+
 std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,
                                        const std::string& workDir)
 {

@@ -1,8 +1,11 @@
 // Runs pelmorin-cli as its own process, as a build step does, and collects what it printed.
 #pragma once
 
+#include "Scene.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,11 @@ std::string CliPath();
 // files. On Windows the strings are UTF-8, so any name reaches the program as itself.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                          const std::string& input = std::string());
+
+// Runs pelmorin-cli in the scene's folder, so that names in args are its files; `input` on
+// standard input.
+ProcessResult RunCli(const fixtures::Scene& scene, const std::vector<std::string>& args,
+                     const std::vector<std::uint8_t>& input = {});
 
 // Starts program once for each list of args, all before waiting for any; the results in order.
 std::vector<ProcessResult> RunTogether(const std::string& program, const std::vector<std::vector<std::string>>& argLists,

@@ -9,18 +9,17 @@
 
 #include "Fixtures.h"
 #include "Refusals.h" // readable outcomes
+#include "Scene.h"
 #include "ValidFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 using namespace fixtures;
 using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
 
 const std::vector<hostile::HostileFile>& Corpus()
 {
@@ -29,15 +28,11 @@ const std::vector<hostile::HostileFile>& Corpus()
 }
 
 // A start directory holding the source, a target from before and a stale temporary bitmap.
-struct Scene {
-    TempDir dir;
-    std::string source = dir.File("source");
-    std::string target = dir.File("target.bmp");
-    std::string temporary = dir.File(kTemporaryBitmapName);
+struct UsedStartDirectory : StartDirectory {
     const Bytes oldTarget = Bytes(1000, 0x5A);
     const Bytes staleBitmap = EncodeBmp24(Blocks(120, 32, 4));
 
-    explicit Scene(const Bytes& sourceBytes)
+    explicit UsedStartDirectory(const Bytes& sourceBytes)
     {
         WriteBytes(source, sourceBytes);
         WriteBytes(target, oldTarget);
@@ -46,7 +41,7 @@ struct Scene {
 };
 
 // The command line's conversion without options, as pelmorin-cli SOURCE TARGET runs it.
-Outcome CommandLineWay(const Scene& scene, PixelFormat format)
+Outcome CommandLineWay(const StartDirectory& scene, PixelFormat format)
 {
     PipelineOptions options;
     options.format = format;
@@ -54,7 +49,7 @@ Outcome CommandLineWay(const Scene& scene, PixelFormat format)
 }
 
 // What both ways must leave behind after `outcome`.
-void ExpectTargetAndSource(const Scene& scene, Outcome outcome, const Bytes& sourceBytes)
+void ExpectTargetAndSource(const UsedStartDirectory& scene, Outcome outcome, const Bytes& sourceBytes)
 {
     EXPECT_EQ(ReadBytes(scene.source), sourceBytes) << "the source was modified";
     if (outcome == Outcome::Success)
@@ -68,7 +63,7 @@ TEST(HostileCorpus, EachFileGetsItsOutcomeOnTheCommandLinesWayAndTheTargetAndSou
     ASSERT_GT(Corpus().size(), 1000u);
     for (const hostile::HostileFile& file : Corpus()) {
         SCOPED_TRACE(file.name);
-        Scene scene(file.bytes);
+        UsedStartDirectory scene(file.bytes);
         const Outcome outcome = CommandLineWay(scene, PixelFormat::Rgb565);
         if (file.expected)
             EXPECT_EQ(outcome, *file.expected);
@@ -83,12 +78,12 @@ TEST(HostileCorpus, TheDialogsWayGivesTheSameOutcomesAndNeverReadsAStaleTemporar
 {
     for (const hostile::HostileFile& file : Corpus()) {
         SCOPED_TRACE(file.name);
-        Scene disk(file.bytes);
+        UsedStartDirectory disk(file.bytes);
         const Outcome outcome = ConvertWithTemporaryFile(disk.source.c_str(), disk.temporary.c_str(),
                                                          WriterFor(PixelFormat::Rgb666, disk.target.c_str()));
         // The command line's way decides where the corpus leaves the outcome open, and gives the bytes.
         if (!file.expected || *file.expected == Outcome::Success) {
-            Scene commandLine(file.bytes);
+            UsedStartDirectory commandLine(file.bytes);
             EXPECT_EQ(outcome, CommandLineWay(commandLine, PixelFormat::Rgb666));
             EXPECT_EQ(ReadBytes(disk.target), ReadBytes(commandLine.target));
         } else {
@@ -97,10 +92,10 @@ TEST(HostileCorpus, TheDialogsWayGivesTheSameOutcomesAndNeverReadsAStaleTemporar
         }
         EXPECT_EQ(ReadBytes(disk.source), file.bytes) << "the source was modified";
         switch (outcome) {
-        case Outcome::Success: EXPECT_FALSE(fs::exists(disk.temporary)); break;
+        case Outcome::Success: EXPECT_FALSE(disk.TemporaryExists()); break;
         case Outcome::WrongDimensions:
             // Refused after decoding: the refused image's bitmap stays; refused unread: the stale one.
-            EXPECT_TRUE(fs::exists(disk.temporary));
+            EXPECT_TRUE(disk.TemporaryExists());
             break;
         default: EXPECT_EQ(ReadBytes(disk.temporary), disk.staleBitmap) << "a stale temporary bitmap was touched"; break;
         }
@@ -111,7 +106,7 @@ TEST(ValidFiles, ConvertWithoutTouchingTheSourceAndReplaceTheTarget)
 {
     for (const corpus::ValidFile& file : corpus::ValidFiles()) {
         SCOPED_TRACE(file.name);
-        Scene scene(file.bytes);
+        UsedStartDirectory scene(file.bytes);
         const Outcome outcome = CommandLineWay(scene, PixelFormat::Rgb565);
         EXPECT_EQ(outcome, file.convertible ? Outcome::Success : Outcome::WrongDimensions);
         ExpectTargetAndSource(scene, outcome, file.bytes);

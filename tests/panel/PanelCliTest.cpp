@@ -8,6 +8,7 @@
 
 #include "Oracle.h"
 #include "Process.h"
+#include "Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +21,29 @@ using namespace fixtures;
 using namespace oracle;
 using Args = std::vector<std::string>;
 
-// A scratch folder; the tool runs in this process, from its parsed command line as main runs it.
-struct Scene {
-    TempDir dir;
-
-    std::string Path(const std::string& name) const { return dir.File(name); }
-    Bytes Read(const std::string& name) const { return ReadBytes(Path(name)); }
-
-    // Runs with every name that is not an option taken as a file in the folder; the exit status.
-    int Run(const Args& args, std::string* err = nullptr) const
-    {
-        CommandLine line;
-        std::string problem;
-        if (!ParseCommandLine(args, line, problem)) {
-            ADD_FAILURE() << problem;
-            return kExitUsage;
-        }
-        // Binary, so that a Windows build writes the lines as the test reads them.
-        std::FILE* errors = std::fopen(Path("stderr.txt").c_str(), "wb");
-        if (!errors)
-            return -1;
-        const int code = RunSingle(line, errors);
-        std::fclose(errors);
-        const std::string text = ReadText(Path("stderr.txt"));
-        if (err)
-            *err = text;
-        else
-            EXPECT_EQ(text, "") << testing::PrintToString(args);
-        return code;
+// The tool in this process, from its parsed command line as main runs it, its standard error
+// kept in the scene's folder: the exit status. What it says goes to *err, or must be nothing.
+int RunInProcess(const Scene& scene, const Args& args, std::string* err = nullptr)
+{
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(args, line, problem)) {
+        ADD_FAILURE() << problem;
+        return kExitUsage;
     }
-};
+    // Binary, so that a Windows build writes the lines as the test reads them.
+    std::FILE* errors = std::fopen(scene.Path("stderr.txt").c_str(), "wb");
+    if (!errors)
+        return -1;
+    const int code = RunSingle(line, errors);
+    std::fclose(errors);
+    const std::string text = scene.Text("stderr.txt");
+    if (err)
+        *err = text;
+    else
+        EXPECT_EQ(text, "") << testing::PrintToString(args);
+    return code;
+}
 
 struct Fit {
     PanelFit panel;
@@ -138,14 +132,14 @@ TEST(PanelFit, EveryCombinationWritesAndShowsTheExpectedWords)
             const RgbImage turned = oracle::Oriented(source, fit.panel.orientation);
 
             // The raw file.
-            ASSERT_EQ(scene.Run(options + Args{scene.Path("in.png"), scene.Path("out.raw")}), kExitOk);
+            ASSERT_EQ(RunInProcess(scene, options + Args{scene.Path("in.png"), scene.Path("out.raw")}), kExitOk);
             const Bytes raw = scene.Read("out.raw");
             ASSERT_EQ(raw, oracle::Raw(turned, layout, fit.panel.rows, fit.order));
 
             // The C array: the raw file's bytes on a little-endian controller, the turned size,
             // and the layout in words.
-            ASSERT_EQ(scene.Run(options + Args{"--c-array", scene.Path("in.png"), scene.Path("out.c")}), kExitOk);
-            const std::string text = ReadText(scene.Path("out.c"));
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--c-array", scene.Path("in.png"), scene.Path("out.c")}), kExitOk);
+            const std::string text = scene.Text("out.c");
             EXPECT_EQ(ParseCArray(text), WordsOf(raw, format, ByteOrder::Little));
             EXPECT_NE(text.find("#define OUT_WIDTH " + std::to_string(turned.width) + "\n"), std::string::npos);
             EXPECT_NE(text.find("#define OUT_HEIGHT " + std::to_string(turned.height) + "\n"), std::string::npos);
@@ -153,7 +147,8 @@ TEST(PanelFit, EveryCombinationWritesAndShowsTheExpectedWords)
                       std::string::npos);
 
             // The preview shows each pixel of the turned picture as the layout shows its word.
-            ASSERT_EQ(scene.Run(options + Args{"--preview", scene.Path("look.png"), "--preview-scale", "1", scene.Path("in.png")}),
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--preview", scene.Path("look.png"), "--preview-scale", "1",
+                                                         scene.Path("in.png")}),
                       kExitOk);
             const RgbImage look = ReadPng(scene.Path("look.png"));
             ASSERT_EQ(look.width, turned.width);
@@ -163,11 +158,11 @@ TEST(PanelFit, EveryCombinationWritesAndShowsTheExpectedWords)
                     ASSERT_EQ(look.At(x, y), oracle::Shown(layout, oracle::Word(layout, turned.At(x, y)))) << x << "," << y;
 
             // Read back with the same options, the raw file gives the same preview and C array.
-            ASSERT_EQ(scene.Run(options + Args{"--from-raw", "--c-array", "--preview", scene.Path("back.png"), "--preview-scale",
-                                               "1", scene.Path("out.raw"), scene.Path("back.c")}),
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--from-raw", "--c-array", "--preview", scene.Path("back.png"),
+                                                         "--preview-scale", "1", scene.Path("out.raw"), scene.Path("back.c")}),
                       kExitOk);
             EXPECT_EQ(ReadPng(scene.Path("back.png")).rgb, look.rgb);
-            EXPECT_EQ(ParseCArray(ReadText(scene.Path("back.c"))), ParseCArray(text));
+            EXPECT_EQ(ParseCArray(scene.Text("back.c")), ParseCArray(text));
         }
 }
 
@@ -177,11 +172,11 @@ TEST(PanelFit, WithoutTheOptionsTheBytesStayTheDialogs)
     for (PixelFormat format : kFormats) {
         Scene scene;
         ASSERT_TRUE(WritePng(scene.Path("in.png"), source));
-        ASSERT_EQ(scene.Run({"-f", FormatArg(format), scene.Path("in.png"), scene.Path("out.raw")}), kExitOk);
+        ASSERT_EQ(RunInProcess(scene, {"-f", FormatArg(format), scene.Path("in.png"), scene.Path("out.raw")}), kExitOk);
         EXPECT_EQ(scene.Read("out.raw"), ExpectedRaw(source, format));
         // --flip vertical on rows written top row first is the same file.
-        ASSERT_EQ(scene.Run({"-f", FormatArg(format), "--top-down", "--flip", "vertical", scene.Path("in.png"),
-                             scene.Path("twice.raw")}),
+        ASSERT_EQ(RunInProcess(scene, {"-f", FormatArg(format), "--top-down", "--flip", "vertical", scene.Path("in.png"),
+                                       scene.Path("twice.raw")}),
                   kExitOk);
         EXPECT_EQ(scene.Read("twice.raw"), scene.Read("out.raw"));
     }
@@ -201,16 +196,16 @@ TEST(PanelFit, DitheringKeepsTheLayoutsOwnColours)
             // The preview holds only colours the layout shows; turned back, it is a source again.
             Fit upright = fit;
             upright.panel.orientation = {};
-            ASSERT_EQ(scene.Run(FitArgs(format, upright) + Args{"--preview", scene.Path("exact.png"), "--preview-scale", "1",
-                                                                 scene.Path("in.png")}),
+            ASSERT_EQ(RunInProcess(scene, FitArgs(format, upright) + Args{"--preview", scene.Path("exact.png"),
+                                                                         "--preview-scale", "1", scene.Path("in.png")}),
                       kExitOk);
-            ASSERT_EQ(scene.Run(options + Args{scene.Path("exact.png"), scene.Path("plain.raw")}), kExitOk);
-            ASSERT_EQ(scene.Run(options + Args{"--dither", scene.Path("exact.png"), scene.Path("dithered.raw")}), kExitOk);
+            ASSERT_EQ(RunInProcess(scene, options + Args{scene.Path("exact.png"), scene.Path("plain.raw")}), kExitOk);
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--dither", scene.Path("exact.png"), scene.Path("dithered.raw")}), kExitOk);
             EXPECT_EQ(scene.Read("dithered.raw"), scene.Read("plain.raw"));
 
             // A smooth gradient dithered keeps its average colour.
-            ASSERT_EQ(scene.Run(options + Args{"--dither", "--preview", scene.Path("d.png"), "--preview-scale", "1",
-                                               scene.Path("in.png")}),
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--dither", "--preview", scene.Path("d.png"), "--preview-scale", "1",
+                                                         scene.Path("in.png")}),
                       kExitOk);
             const RgbImage dithered = ReadPng(scene.Path("d.png")), original = Gradient(120, 32);
             double difference[3] = {};
@@ -236,7 +231,8 @@ TEST(TestCard, ConvertsAndPreviewsSmallAndLarge)
             SCOPED_TRACE(SizeArg(size.width, size.height) + " " + FormatArg(format));
             Scene scene;
             const Args options{"--test-card", "-f", FormatArg(format), "--size", SizeArg(size.width, size.height)};
-            ASSERT_EQ(scene.Run(options + Args{"--preview", scene.Path("card.png"), "--preview-scale", "1", scene.Path("card.raw")}),
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--preview", scene.Path("card.png"), "--preview-scale", "1",
+                                                         scene.Path("card.raw")}),
                       kExitOk);
             const Bytes raw = scene.Read("card.raw");
             ASSERT_EQ(raw.size(), size.PixelCount() * (format == PixelFormat::Rgb565 ? 2 : 4));
@@ -261,8 +257,8 @@ TEST(TestCard, ConvertsAndPreviewsSmallAndLarge)
             EXPECT_EQ(look.At(size.width - 1, size.height - 1), (Rgb{255, 255, 255}));
 
             // And as a C array.
-            ASSERT_EQ(scene.Run(options + Args{"--c-array", scene.Path("card.c")}), kExitOk);
-            const std::string text = ReadText(scene.Path("card.c"));
+            ASSERT_EQ(RunInProcess(scene, options + Args{"--c-array", scene.Path("card.c")}), kExitOk);
+            const std::string text = scene.Text("card.c");
             EXPECT_EQ(ParseCArray(text), words);
             EXPECT_NE(text.find("from the test card."), std::string::npos);
         }
@@ -272,7 +268,7 @@ TEST(TestCard, IsRefusedWhereItCannotBe)
 {
     Scene scene;
     std::string err;
-    EXPECT_EQ(scene.Run({"--test-card", "--size", "120x32", scene.Path("no-such-folder/card.raw")}, &err), kExitRefused);
+    EXPECT_EQ(RunInProcess(scene, {"--test-card", "--size", "120x32", scene.Path("no-such-folder/card.raw")}, &err), kExitRefused);
     EXPECT_EQ(err.rfind("pelmorin-cli: " + scene.Path("no-such-folder/card.raw") + ": Unable to create target file! (", 0), 0) << err;
 }
 
@@ -289,10 +285,11 @@ ReadBack WriteAndReadBack(PixelFormat format, const Args& option, bool turned)
     Scene scene;
     ReadBack result;
     const Args base{"--test-card", "-f", FormatArg(format)};
-    EXPECT_EQ(scene.Run(base + Args{"--preview", scene.Path("plain.png"), "--preview-scale", "1", scene.Path("plain.raw")}), kExitOk);
-    EXPECT_EQ(scene.Run(base + option + Args{scene.Path("wrong.raw")}), kExitOk);
-    EXPECT_EQ(scene.Run({"--from-raw", "-f", FormatArg(format), "--size", turned ? "32x120" : "120x32", "--preview-scale", "1",
-                         "--preview", scene.Path("wrong.png"), scene.Path("wrong.raw")}),
+    EXPECT_EQ(RunInProcess(scene, base + Args{"--preview", scene.Path("plain.png"), "--preview-scale", "1", scene.Path("plain.raw")}),
+              kExitOk);
+    EXPECT_EQ(RunInProcess(scene, base + option + Args{scene.Path("wrong.raw")}), kExitOk);
+    EXPECT_EQ(RunInProcess(scene, {"--from-raw", "-f", FormatArg(format), "--size", turned ? "32x120" : "120x32",
+                                   "--preview-scale", "1", "--preview", scene.Path("wrong.png"), scene.Path("wrong.raw")}),
               kExitOk);
     result.plain = ReadPng(scene.Path("plain.png"));
     result.wrong = ReadPng(scene.Path("wrong.png"));
@@ -400,23 +397,20 @@ TEST(PanelFit, StandardStreamsCarryTheSameBytesAsFiles)
 {
     Scene scene;
     ASSERT_TRUE(WritePng(scene.Path("in.png"), DistinctColours(13, 7)));
-    const std::string png(reinterpret_cast<const char*>(scene.Read("in.png").data()), scene.Read("in.png").size());
-    const std::string dir = scene.dir.Path().string();
+    const Bytes png = scene.Read("in.png");
     for (PixelFormat format : kFormats)
         for (const Fit& fit : {Fits()[5], Fits()[10]}) {
             const Args options = FitArgs(format, fit) + Args{"--size", "13x7"};
             SCOPED_TRACE(testing::PrintToString(options));
-            ASSERT_EQ(RunProcess(CliPath(), options + Args{"--preview", "look.png", "in.png", "out.raw"}, dir).exitCode, 0);
+            ASSERT_EQ(RunCli(scene, options + Args{"--preview", "look.png", "in.png", "out.raw"}).exitCode, 0);
             const Bytes raw = scene.Read("out.raw");
 
-            const ProcessResult piped = RunProcess(CliPath(), options + Args{"-", "-"}, dir, png);
+            const ProcessResult piped = RunCli(scene, options + Args{"-", "-"}, png);
             EXPECT_EQ(piped.exitCode, 0) << piped.err;
             EXPECT_EQ(Bytes(piped.outBytes.begin(), piped.outBytes.end()), raw);
 
             // Read back from standard input in the turned size, as from the file.
-            const std::string rawText(raw.begin(), raw.end());
-            const ProcessResult back =
-                RunProcess(CliPath(), options + Args{"--from-raw", "--preview", "back.png", "-"}, dir, rawText);
+            const ProcessResult back = RunCli(scene, options + Args{"--from-raw", "--preview", "back.png", "-"}, raw);
             EXPECT_EQ(back.exitCode, 0) << back.err;
             EXPECT_EQ(scene.Read("back.png"), scene.Read("look.png"));
         }
@@ -425,28 +419,26 @@ TEST(PanelFit, StandardStreamsCarryTheSameBytesAsFiles)
 TEST(TestCard, ThroughTheTool)
 {
     Scene scene;
-    const ProcessResult result =
-        RunProcess(CliPath(), {"--test-card", "--bgr", "--top-down", "--preview", "card.png", "card.raw"}, scene.dir.Path().string());
+    const ProcessResult result = RunCli(scene, {"--test-card", "--bgr", "--top-down", "--preview", "card.png", "card.raw"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(FolderEntries(scene.dir.Path().string()), (std::vector<std::string>{"card.png", "card.raw"}));
+    EXPECT_EQ(scene.Entries(), (std::vector<std::string>{"card.png", "card.raw"}));
     EXPECT_EQ(scene.Read("card.raw").size(), 120u * 32 * 2);
 }
 
 TEST(TestCard, NamesNoSourceItWasMadeFrom)
 {
     Scene scene;
-    const std::string dir = scene.dir.Path().string();
-    const ProcessResult piped = RunProcess(CliPath(), {"--test-card", "--c-array", "-"}, dir);
+    const ProcessResult piped = RunCli(scene, {"--test-card", "--c-array", "-"});
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_NE(piped.out.find("const uint16_t test_card[TEST_CARD_WIDTH * TEST_CARD_HEIGHT]"), std::string::npos) << piped.out;
 
     // Made from nothing on disk: the rule has no prerequisites, so it never goes stale.
-    const ProcessResult made = RunProcess(CliPath(), {"--test-card", "--depfile", "card.d", "card.raw"}, dir);
+    const ProcessResult made = RunCli(scene, {"--test-card", "--depfile", "card.d", "card.raw"});
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(ReadText(scene.Path("card.d")), "card.raw:\n");
+    EXPECT_EQ(scene.Text("card.d"), "card.raw:\n");
 
-    const ProcessResult both = RunProcess(CliPath(), {"--test-card", "--preview", "-", "-"}, dir);
+    const ProcessResult both = RunCli(scene, {"--test-card", "--preview", "-", "-"});
     EXPECT_EQ(both.exitCode, kExitUsage);
     EXPECT_EQ(both.outBytes, "");
 }

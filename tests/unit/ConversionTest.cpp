@@ -4,15 +4,16 @@
 #include "convert/load/Load.h"
 #include "convert/pixels/RawWords.h"
 #include "framework/File.h"
+#include "imaging/BitmapLayout.h"
 #include "imaging/Image.h"
 
 #include "MemFile.h"
 #include "Oracle.h"
 #include "Refusals.h"
+#include "Scene.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,22 +21,12 @@
 namespace {
 using namespace fixtures;
 using namespace oracle;
-namespace fs = std::filesystem;
 
-// A scratch start directory with a source, a target and the temporary bitmap's place.
-struct Scene {
-    TempDir dir;
-    std::string source = dir.File("source.img");
-    std::string target = dir.File("target.bmp");
-    std::string temporary = dir.File(kTemporaryBitmapName);
-
-    Outcome Convert(PixelFormat format = PixelFormat::Rgb565)
-    {
-        return ConvertWithTemporaryFile(source.c_str(), temporary.c_str(), WriterFor(format, target.c_str()));
-    }
-    bool TemporaryExists() const { return fs::exists(temporary); }
-    bool TargetExists() const { return fs::exists(target); }
-};
+// The dialog's Convert command in this start directory.
+Outcome Convert(const StartDirectory& scene, PixelFormat format = PixelFormat::Rgb565)
+{
+    return ConvertWithTemporaryFile(scene.source.c_str(), scene.temporary.c_str(), WriterFor(format, scene.target.c_str()));
+}
 
 TEST(OutcomeMessage, EveryTextAndIcon)
 {
@@ -81,11 +72,11 @@ TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
     for (const SourceCase& source : kSources)
         for (PixelFormat format : kFormats) {
             SCOPED_TRACE(std::string(source.name) + " " + FormatArg(format));
-            Scene scene;
+            StartDirectory scene;
             const RgbImage& image = std::string(source.name) == "Gif" ? blocks : distinct;
             ASSERT_TRUE(source.write(scene.source, image));
 
-            ASSERT_EQ(scene.Convert(format), Outcome::Success);
+            ASSERT_EQ(Convert(scene, format), Outcome::Success);
             EXPECT_FALSE(scene.TemporaryExists());
             Bytes target = ReadBytes(scene.target);
             ASSERT_EQ(target.size(), format == PixelFormat::Rgb565 ? 7680u : 15360u);
@@ -107,13 +98,13 @@ TEST(Convert, EachKindOfSourceGivesThePackedPixelsAndDeletesTheTemporaryBitmap)
 
 TEST(Convert, FirstWordIsTheBottomLeftPixelAndThe121stStartsTheNextRowUp)
 {
-    Scene scene;
+    StartDirectory scene;
     RgbImage image(120, 32, Rgb{10, 20, 30});
     image.Set(0, 31, Rgb{255, 0, 0});   // bottom left
     image.Set(0, 30, Rgb{0, 0, 255});   // leftmost of the second row from the bottom
     image.Set(119, 0, Rgb{0, 255, 0});  // top right: the last word
     ASSERT_TRUE(WriteBmp24(scene.source, image));
-    ASSERT_EQ(scene.Convert(), Outcome::Success);
+    ASSERT_EQ(Convert(scene), Outcome::Success);
     Bytes target = ReadBytes(scene.target);
     ASSERT_EQ(target.size(), 7680u);
     auto word = [&](std::size_t i) { return target[2 * i] | target[2 * i + 1] << 8; };
@@ -128,14 +119,14 @@ TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
     for (const RefusedSource& refused : RefusedSources())
         for (PixelFormat format : kFormats) {
             SCOPED_TRACE(std::string(refused.name) + " " + FormatArg(format));
-            Scene scene;
+            StartDirectory scene;
             WriteBytes(scene.target, oldTarget);
-            scene.source = refused.MakeIn(scene.dir.Path());
+            scene.source = refused.MakeIn(scene.Folder());
             EXPECT_EQ(OutcomeMessage(refused.outcome), refused.message);
             // The command line's load refuses each case alike, before the dialog's conversion runs.
             ImageBuffer pixels;
             EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), refused.outcome);
-            EXPECT_EQ(scene.Convert(format), refused.outcome);
+            EXPECT_EQ(Convert(scene, format), refused.outcome);
             EXPECT_EQ(scene.TemporaryExists(), refused.temporaryLeft);
             EXPECT_EQ(ReadBytes(scene.target), oldTarget);
             RgbImage left;
@@ -147,58 +138,58 @@ TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
 
 TEST(Convert, AStaleTemporaryBitmapIsNeverRead)
 {
-    Scene scene;
+    StartDirectory scene;
     ASSERT_TRUE(WriteBmp24(scene.temporary, Gradient(120, 32))); // left by an earlier run
     const Bytes stale = ReadBytes(scene.temporary);
     Bytes damaged = EncodeBmp24(Gradient(120, 32));
     damaged.resize(200);
     WriteBytes(scene.source, damaged);
 
-    EXPECT_EQ(scene.Convert(), Outcome::DecodeFailed);
+    EXPECT_EQ(Convert(scene), Outcome::DecodeFailed);
     EXPECT_FALSE(scene.TargetExists());
     EXPECT_EQ(ReadBytes(scene.temporary), stale);
 }
 
 TEST(Convert, UncreatableTargetsRefuseAndStillDeleteTheTemporaryBitmap)
 {
-    const std::function<std::string(Scene&)> targets[] = {
-        [](Scene&) { return std::string(); },
-        [](Scene& s) { return s.dir.File("missing-dir/out.bmp"); },
-        [](Scene& s) { return s.temporary; }, // held open while the writer runs
+    const std::function<std::string(const StartDirectory&)> targets[] = {
+        [](const StartDirectory&) { return std::string(); },
+        [](const StartDirectory& s) { return s.Path("missing-dir/out.bmp"); },
+        [](const StartDirectory& s) { return s.temporary; }, // held open while the writer runs
     };
     for (const auto& target : targets)
         for (PixelFormat format : kFormats) {
-            Scene scene;
+            StartDirectory scene;
             scene.target = target(scene);
             SCOPED_TRACE("target '" + scene.target + "'");
             ASSERT_TRUE(WriteBmp24(scene.source, Gradient(120, 32)));
-            EXPECT_EQ(scene.Convert(format), Outcome::TargetNotCreated);
+            EXPECT_EQ(Convert(scene, format), Outcome::TargetNotCreated);
             EXPECT_FALSE(scene.TemporaryExists());
         }
 }
 
 TEST(Convert, AnUnwritableTemporaryBitmapIsReportedAndNothingIsWritten)
 {
-    Scene scene;
+    StartDirectory scene;
     ASSERT_TRUE(WriteBmp24(scene.source, Gradient(120, 32)));
-    scene.temporary = scene.dir.File("missing-dir/temporary.bmp");
-    EXPECT_EQ(scene.Convert(), Outcome::TemporaryFileFailed);
+    scene.temporary = scene.Path("missing-dir/temporary.bmp");
+    EXPECT_EQ(Convert(scene), Outcome::TemporaryFileFailed);
     EXPECT_FALSE(scene.TargetExists());
 }
 
 TEST(Convert, SourceAndTargetMayBeTheSameFile)
 {
-    Scene scene;
+    StartDirectory scene;
     const RgbImage image = DistinctColours(120, 32);
     ASSERT_TRUE(WritePng(scene.source, image));
     scene.target = scene.source;
-    ASSERT_EQ(scene.Convert(), Outcome::Success);
+    ASSERT_EQ(Convert(scene), Outcome::Success);
     EXPECT_EQ(ReadBytes(scene.source), ExpectedRaw(image, PixelFormat::Rgb565));
 }
 
 // ---- the raw target writer ------------------------------------------------------------------
 
-// A 120 x 32 temporary bitmap: 54 header bytes (contents do not matter to the writers), then
+// A 120 x 32 temporary bitmap: the headers' bytes (contents do not matter to the writers), then
 // the image's pixel block, bottom row first.
 const RgbImage& WriterImage()
 {
@@ -215,9 +206,9 @@ const RgbImage& WriterImage()
 
 Bytes TemporaryBitmap()
 {
-    Bytes bytes(54, 0x5A);
-    const Bytes bmp = EncodeBmp24(WriterImage());
-    bytes.insert(bytes.end(), bmp.begin() + 54, bmp.end());
+    Bytes bytes(bmp::kHeadersSize, 0x5A);
+    const Bytes bitmap = EncodeBmp24(WriterImage());
+    bytes.insert(bytes.end(), bitmap.begin() + bmp::kHeadersSize, bitmap.end());
     return bytes;
 }
 
@@ -240,7 +231,7 @@ TEST(Writers, ReplaceAnyExistingTargetWithOneWordPerPixel)
         std::string target = dir.File("out.bmp");
         WriteBytes(target, Bytes(50000, 0xEE)); // longer than any result: must be truncated
         CMemFile bitmap(TemporaryBitmap());
-        bitmap.Seek(-static_cast<std::int64_t>(120 * 32 * 3), CFile::end);
+        bitmap.Seek(-static_cast<std::int64_t>(BitmapStride(120) * 32), CFile::end);
         ASSERT_TRUE(WriteRawTarget(w.format, bitmap, target.c_str()));
         Bytes written = ReadBytes(target);
         EXPECT_EQ(written.size(), w.size);
@@ -270,9 +261,9 @@ TEST(Writers, AnUncreatableTargetIsRefusedWithoutReadingThePixels)
         for (const std::string& target : targets) {
             SCOPED_TRACE(std::string(w.name) + " to '" + target + "'");
             CMemFile bitmap(TemporaryBitmap());
-            bitmap.Seek(54, CFile::begin);
+            bitmap.Seek(bmp::kHeadersSize, CFile::begin);
             EXPECT_FALSE(WriteRawTarget(w.format, bitmap, target.c_str()));
-            EXPECT_EQ(bitmap.Seek(0, CFile::current), 54u);
+            EXPECT_EQ(bitmap.Seek(0, CFile::current), bmp::kHeadersSize);
         }
     holder.Close(); // Windows refuses even a plain read while it is held
     EXPECT_EQ(ReadBytes(held), (Bytes{1, 2, 3}));
