@@ -19,11 +19,11 @@
 namespace {
 // Written only after every conversion succeeded, as compilers do: a failed run leaves the
 // build tool nothing that could make it skip the step next time.
-JobResult WriteDepFile(const std::string& path, const std::string& rules)
+JobResult WriteDepFile(const std::string& path, const std::string& rules, JobFiles& files)
 {
     long osError = 0;
     try {
-        if (WriteWholeFile(path.c_str(), rules.data(), rules.size(), &osError))
+        if (files.Write(path, rules.data(), rules.size(), osError))
             return {};
     } catch (const CFileException& error) {
         osError = error.m_lOsError;
@@ -61,10 +61,10 @@ std::size_t NextCharacter(const std::string& text, std::size_t& at)
 
 // The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded.
 std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options,
-                   const StandardStreams& streams = StandardStreams())
+                   JobFiles& files)
 {
     try {
-        const JobResult result = RunJob(source, target, options, streams);
+        const JobResult result = RunJob(source, target, options, files);
         return result.Succeeded() ? std::string() : JobMessageInContext(result, options.geometry);
     } catch (const CFileException& error) {
         return error.GetErrorMessage().str();
@@ -176,7 +176,7 @@ std::size_t DisplayColumns(const std::string& text)
 
 std::string ProgressText(std::size_t done, std::size_t total, const std::string& source, std::size_t columns)
 {
-    std::string text = "pelmorin-cli: " + std::to_string(done) + "/" + std::to_string(total) + " ";
+    std::string text = kProgram + std::to_string(done) + "/" + std::to_string(total) + " ";
     // The last column stays free: writing into it makes some terminals wrap the line.
     const std::size_t usable = columns > 1 ? columns - 1 : 1;
     const std::size_t used = DisplayColumns(text);
@@ -203,20 +203,21 @@ std::string ProgressText(std::size_t done, std::size_t total, const std::string&
     return text + "..." + source.substr(start);
 }
 
-int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams)
+std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk)
 {
+    if (onDisk)
+        if (const auto same = FindSameFile(FilesNamed(line), true))
+            return SameFileMessage(*same);
     std::string message;
-    if (const auto same = FindSameFile(FilesNamed(line), true)) {
-        message = SameFileMessage(*same);
-    } else if (line.targetGiven && line.target.empty()) {
+    if (line.targetGiven && line.target.empty()) {
         // As the dialog with an empty Target field: the source's own refusal first, and nothing written.
         PipelineOptions sourceOnly = line.options;
         sourceOnly.previewPath.clear();
-        message = RunOne(line.sources.front(), std::string(), sourceOnly, streams);
+        message = RunOne(line.sources.front(), std::string(), sourceOnly, files);
         if (message.empty())
             message = JobMessageInContext({Outcome::TargetNotCreated, std::string(), "TARGET is an empty name"}, Geometry());
     } else {
-        message = RunOne(line.sources.front(), line.target, line.options, streams);
+        message = RunOne(line.sources.front(), line.target, line.options, files);
     }
     if (message.empty() && !line.depfile.empty()) {
         std::vector<std::string> written;
@@ -227,13 +228,20 @@ int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams&
         std::vector<std::string> madeFrom;
         if (!line.options.testCard)
             madeFrom.push_back(line.sources.front());
-        const JobResult depfile = WriteDepFile(line.depfile, DepFileRule(written, madeFrom));
+        const JobResult depfile = WriteDepFile(line.depfile, DepFileRule(written, madeFrom), files);
         if (!depfile.Succeeded())
             message = JobMessageInContext(depfile, Geometry());
     }
+    return message;
+}
+
+int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams)
+{
+    SystemFiles files(streams);
+    const std::string message = SingleRunMessage(line, files, true);
     if (message.empty())
         return kExitOk;
-    std::fprintf(errors, "pelmorin-cli: %s\n", message.c_str());
+    std::fprintf(errors, "%s%s\n", kProgram, message.c_str());
     return kExitRefused;
 }
 
@@ -253,7 +261,7 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     }
     // Before anything is written, the folder included.
     if (const auto same = FindSameFile(files, true)) {
-        std::fprintf(errors, "pelmorin-cli: %s\n", SameFileMessage(*same).c_str());
+        std::fprintf(errors, "%s%s\n", kProgram, SameFileMessage(*same).c_str());
         return kExitRefused;
     }
 
@@ -279,9 +287,10 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     }
     progress.Clear();
     if (!refused && !line.depfile.empty()) {
-        const JobResult depfile = WriteDepFile(line.depfile, rules);
+        SystemFiles files;
+        const JobResult depfile = WriteDepFile(line.depfile, rules, files);
         if (!depfile.Succeeded()) {
-            std::fprintf(errors, "pelmorin-cli: %s\n", JobMessageInContext(depfile, Geometry()).c_str());
+            std::fprintf(errors, "%s%s\n", kProgram, JobMessageInContext(depfile, Geometry()).c_str());
             refused = true;
         }
     }
@@ -291,22 +300,16 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
 int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors)
 {
     const auto usageError = [errors](const std::string& problem) {
-        std::fprintf(errors, "pelmorin-cli: %s\n%sTry 'pelmorin-cli --help' for more information.\n", problem.c_str(), kUsage);
+        std::fputs(UsageErrorText(problem).c_str(), errors);
         return kExitUsage;
     };
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(args, line, problem))
         return usageError(problem);
-    switch (line.action) {
-    case CommandLine::Action::Help:
-        std::fputs(HelpText().c_str(), streams.out);
+    if (line.action != CommandLine::Action::Convert) {
+        std::fputs(SpokenText(line).c_str(), streams.out);
         return kExitOk;
-    case CommandLine::Action::Version:
-        std::fprintf(streams.out, "%s\n", PELMORIN_VERSION_LINE);
-        return kExitOk;
-    case CommandLine::Action::Convert:
-        break;
     }
     // As compressors do: bytes meant for a file would only garble the terminal.
     const bool binaryOut = (line.target == kStandardStream && line.options.targetKind == TargetKind::Raw)
@@ -318,7 +321,17 @@ int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& 
         return line.outDir.empty() ? RunSingle(line, errors, streams) : RunBatch(line, errors);
     } catch (const std::exception& error) {
         // Out of memory, say: still a refusal with a reason, never an abort.
-        std::fprintf(errors, "pelmorin-cli: %s\n", error.what());
+        std::fprintf(errors, "%s%s\n", kProgram, error.what());
         return kExitRefused;
     }
+}
+
+std::string UsageErrorText(const std::string& problem)
+{
+    return kProgram + problem + "\n" + kUsage + "Try 'pelmorin-cli --help' for more information.\n";
+}
+
+std::string SpokenText(const CommandLine& line)
+{
+    return line.action == CommandLine::Action::Help ? HelpText() : std::string(PELMORIN_VERSION_LINE) + "\n";
 }

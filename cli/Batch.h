@@ -12,8 +12,16 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-// One source to its target and preview; a refusal's message goes to `errors`, alone on its line.
-// "-" reads and writes `streams`.
+// How each of the tool's messages starts.
+constexpr const char kProgram[] = "pelmorin-cli: ";
+
+// One source's run through `files`: the check that it writes over none of its own files (by name
+// only, unless `onDisk`), the job, and its depfile. The refusal's message in context, without
+// kProgram; empty when the run succeeded.
+std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk);
+
+// One source to its target and preview on disk; a refusal's message goes to `errors`, alone on
+// its line. "-" reads and writes `streams`.
 int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams& streams = StandardStreams());
 
 // Every source into line.outDir; each refusal on its own line "SOURCE: MESSAGE", the rest still
@@ -23,6 +31,12 @@ int RunBatch(const CommandLine& line, std::FILE* errors);
 // The whole of a pelmorin-cli run on the arguments after the program name: a usage error, the
 // help or version on streams.out, or the jobs; the exit status.
 int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors);
+
+// A usage error as the tool shows it: the problem, the usage, where to find more; ends in a line break.
+std::string UsageErrorText(const std::string& problem);
+
+// What the tool says on standard output for --help or --version (not for a conversion).
+std::string SpokenText(const CommandLine& line);
 
 // Columns a UTF-8 text takes on a terminal (wide East Asian characters take two).
 std::size_t DisplayColumns(const std::string& text);

@@ -1,46 +1,35 @@
 // The web page's job apart from the browser: one pelmorin-cli conversion of a source the page
-// wrote where the job asked, through the command line's own parser and job, so the page
-// writes exactly what the tool writes. Built natively too, for its fuzz target.
+// holds in memory, through the command line's own parser and job, so the page writes exactly
+// what the tool writes. Nothing touches a file: the source, the outputs and the message stay in
+// memory. Built natively too, for its fuzz target.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct WebJob {
-    int status = 0;          // the command line's exit status
-    std::string message;     // what the tool says, without its last line break
-    std::string targetPath;  // where the target is (it exists only when the job wrote it)
-    std::string previewPath; // where the preview is when one was asked for (likewise)
+    int status = 0;         // the command line's exit status
+    std::string message;    // what the tool says, without its last line break
+    std::string targetName; // the download's file name, as pelmorin-cli --out-dir names the target; empty: none
+    bool targetWritten = false;
+    std::vector<std::uint8_t> target;
+    bool previewWritten = false; // only when asked for
+    std::vector<std::uint8_t> preview;
 };
 
-// Where a job keeps its files under its folder (an absolute path). The source is alone in a folder of its own, so
-// that a source of any name meets neither the target's folder nor the preview.
-struct WebJobLayout {
-    std::string sourceFolder; // jobDir/in: the tool's current folder during the job
-    std::string source;       // sourceFolder/SafeFileName(the source's name)
-    std::string targetFolder; // jobDir/out
-    std::string preview;      // jobDir/preview.png
-};
-
-// The file name a source is stored under: its last path part, so that names given by a browser
-// can neither leave the source's folder nor be empty. The page's one rule for it.
+// The file name a source is known by: the last part of the name a browser gives, never empty,
+// "." or "..". The page's one rule for names: its script takes the target's name from the job.
 std::string SafeFileName(const std::string& name);
-
-WebJobLayout LayoutOf(const std::string& jobDir, const std::string& sourceName);
-
-// Makes the job's folders, with the source's emptied of an earlier job's files, and gives the
-// path where the caller writes the source's bytes before RunWebJob.
-std::string PrepareWebSource(const std::string& jobDir, const std::string& sourceName);
 
 // The arguments as the page passes them: one block of strings each ended by a zero byte.
 std::vector<std::string> SplitArguments(const char* block, std::size_t length);
 
-// Converts the source PrepareWebSource placed with these options into the target folder, named as
-// pelmorin-cli --out-dir names it (given `--ext extension` when extension is not empty), with a
-// preview (one pixel per pixel) when asked. An extension --ext refuses is the tool's usage error,
-// and then the job has no target path. The tool runs in the source's folder, so its messages name
-// the source by its file name, and relative paths among the words land there; the current folder
-// is put back afterwards.
-WebJob RunWebJob(const std::string& jobDir, const std::string& sourceName, const std::string& extension,
-                 std::vector<std::string> args, bool preview);
+// Converts `size` bytes of a source the browser names `sourceName` with these options into a
+// target named as pelmorin-cli --out-dir names it (given `--ext extension` when extension is not
+// empty), with a preview (one pixel per pixel) when asked. Messages name the source by its file
+// name, as the tool run beside it would. An extension --ext refuses is the tool's usage error, and
+// then the job names no target; so is --out-dir, as each source here has a download of its own.
+WebJob RunWebJob(const std::string& sourceName, const std::uint8_t* source, std::size_t size,
+                 const std::string& extension, const std::vector<std::string>& args, bool preview);

@@ -6,38 +6,37 @@
 #include <emscripten/emscripten.h>
 
 namespace {
-// The job's files live in the in-memory file system.
-const char kJobDir[] = "/job";
-
-std::string g_sourcePath;
 WebJob g_job;
 } // namespace
 
 extern "C" {
 
-// Where the page writes the bytes of the source it names SOURCE_NAME (any name a browser gives)
-// before pelmorin_run; the folder holds nothing else.
-EMSCRIPTEN_KEEPALIVE const char* pelmorin_source_path(const char* sourceName)
+// Converts `size` bytes of the source named SOURCE_NAME with the options in `block` into a target
+// with that extension (empty: the default), and a preview when `preview` is not 0. Returns the
+// command line's exit status; the message and the outputs are kept for the getters below.
+EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const unsigned char* source, int size,
+                                      const char* extension, const char* block, int length, int preview)
 {
-    g_sourcePath = PrepareWebSource(kJobDir, sourceName ? sourceName : "");
-    return g_sourcePath.c_str();
-}
-
-// Converts the source written for SOURCE_NAME with the options in `block` into a target with
-// that extension (empty: the default), and a preview when `preview` is not 0. Returns the command
-// line's exit status; the message and the paths are kept for the getters below.
-EMSCRIPTEN_KEEPALIVE int pelmorin_run(const char* sourceName, const char* extension, const char* block, int length,
-                                      int preview)
-{
-    g_job = RunWebJob(kJobDir, sourceName ? sourceName : "", extension ? extension : "",
+    g_job = RunWebJob(sourceName ? sourceName : "", source, size > 0 ? static_cast<std::size_t>(size) : 0,
+                      extension ? extension : "",
                       SplitArguments(block, length > 0 ? static_cast<std::size_t>(length) : 0), preview != 0);
     return g_job.status;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pelmorin_message() { return g_job.message.c_str(); }
 
-// Where the last job's target and preview are (each exists only when the job wrote it).
-EMSCRIPTEN_KEEPALIVE const char* pelmorin_target_path() { return g_job.targetPath.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* pelmorin_preview_path() { return g_job.previewPath.c_str(); }
+// The last job's target: its name (empty when there is none), and its bytes and their count, or
+// -1 when the job wrote none; the same for its preview.
+EMSCRIPTEN_KEEPALIVE const char* pelmorin_target_name() { return g_job.targetName.c_str(); }
+EMSCRIPTEN_KEEPALIVE const unsigned char* pelmorin_target() { return g_job.target.data(); }
+EMSCRIPTEN_KEEPALIVE int pelmorin_target_size()
+{
+    return g_job.targetWritten ? static_cast<int>(g_job.target.size()) : -1;
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* pelmorin_preview() { return g_job.preview.data(); }
+EMSCRIPTEN_KEEPALIVE int pelmorin_preview_size()
+{
+    return g_job.previewWritten ? static_cast<int>(g_job.preview.size()) : -1;
+}
 
 } // extern "C"

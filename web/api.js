@@ -14,52 +14,43 @@
     return true;
   });
 
-  function allocString(engine, bytes) {
+  // Bytes copied into the engine's memory, with a zero byte after them for those read as C strings.
+  function copyIn(engine, bytes) {
     const pointer = engine._malloc(bytes.length + 1);
     engine.HEAPU8.set(bytes, pointer);
     engine.HEAPU8[pointer + bytes.length] = 0;
     return pointer;
   }
 
-  function readFile(engine, path) {
-    try {
-      const bytes = engine.FS.readFile(path);
-      engine.FS.unlink(path);
-      return bytes;
-    } catch (error) {
-      return null; // not written by this job
-    }
+  // A copy of `size` bytes the engine holds, or null when size is -1 (nothing written).
+  function copyOut(engine, pointer, size) {
+    return size < 0 ? null : engine.HEAPU8.slice(pointer, pointer + size);
   }
 
-  // Runs the job; nothing in here waits, so one job's files never meet another's. The engine
-  // says where the source goes, whatever its name.
+  // Runs the job, all of it in the engine's memory: nothing in here waits, so one job never
+  // meets another's outputs.
   function run(engine, bytes, args, name, extension, preview) {
     const block = encoder.encode(args.map((arg) => arg + '\0').join(''));
     const pointers = [
-      allocString(engine, encoder.encode(name)),
-      allocString(engine, encoder.encode(extension)),
-      allocString(engine, block),
+      copyIn(engine, encoder.encode(name)),
+      copyIn(engine, bytes),
+      copyIn(engine, encoder.encode(extension)),
+      copyIn(engine, block),
     ];
-    let source = '';
     let status;
     try {
-      source = engine.UTF8ToString(engine._pelmorin_source_path(pointers[0]));
-      engine.FS.writeFile(source, bytes);
-      status = engine._pelmorin_run(pointers[0], pointers[1], pointers[2], block.length, preview ? 1 : 0);
+      status = engine._pelmorin_run(pointers[0], pointers[1], bytes.length, pointers[2], pointers[3], block.length,
+        preview ? 1 : 0);
     } finally {
       pointers.forEach((pointer) => engine._free(pointer));
-      if (source) try { engine.FS.unlink(source); } catch (error) { /* already gone */ }
     }
-    const message = engine.UTF8ToString(engine._pelmorin_message());
-    const targetPath = engine.UTF8ToString(engine._pelmorin_target_path());
-    const previewPath = engine.UTF8ToString(engine._pelmorin_preview_path());
-    const target = targetPath ? readFile(engine, targetPath) : null;
+    const target = copyOut(engine, engine._pelmorin_target(), engine._pelmorin_target_size());
     return {
       status,
       bytes: target || new Uint8Array(0),
-      message,
-      name: targetPath.replace(/^.*\//, ''),
-      preview: previewPath ? readFile(engine, previewPath) : null,
+      message: engine.UTF8ToString(engine._pelmorin_message()),
+      name: engine.UTF8ToString(engine._pelmorin_target_name()),
+      preview: copyOut(engine, engine._pelmorin_preview(), engine._pelmorin_preview_size()),
     };
   }
 

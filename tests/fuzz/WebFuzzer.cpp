@@ -8,13 +8,12 @@
 //               the extension (up to the next NUL; none when empty)
 //   the rest    as the whole-conversion target's input
 //
-// Checked: the words come out of the zero-ended block the page sends as they went in; the
-// source, whatever its name, is stored under its file name in the job's folder, in a folder that
-// neither holds nor lies within the target folder or the preview, and stays as it was; the exit
-// status is 0, 1 or 2 and the message ends without a line break; the target is in the job's target
-// folder, named after the source with the extension --ext gives a batch (the default's without
-// one), and is there exactly when a conversion succeeded, never a stale one from before; the
-// preview likewise, when asked for; an extension --ext refuses is a usage error with no target.
+// Checked: the words come out of the zero-ended block the page sends as they went in; the exit
+// status is 0, 1 or 2 and the message ends without a line break; an extension --ext refuses is a
+// usage error with no target; the target is named after the source with the extension --ext
+// gives a batch (the default's without one), and is there exactly when a conversion succeeded,
+// the preview likewise when asked for; and the job gives what pelmorin-cli gives when it runs
+// beside a file of that name on disk: the same refusal, or the same target and preview bytes.
 #include "ConvertInput.h"
 #include "CliRun.h"
 #include "Scratch.h"
@@ -37,7 +36,6 @@ using fuzzing::Fail;
 struct Setting {
     fuzzing::ScratchFolder folder{"web"};
     fuzzing::ConvertPaths paths;
-    std::string job = (folder.Path() / "job").string();
 
     Setting()
     {
@@ -45,19 +43,6 @@ struct Setting {
                  folder.File("preview.png"), folder.File("target.d"), folder.File("out")};
     }
 };
-
-const std::vector<std::uint8_t> kStale = {'s', 't', 'a', 'l', 'e'};
-
-// Whether one path is the other or lies inside it, by their names alone.
-bool Overlap(const fs::path& a, const fs::path& b)
-{
-    const fs::path x = a.lexically_normal(), y = b.lexically_normal();
-    const auto inside = [](const fs::path& inner, const fs::path& outer) {
-        const fs::path relative = inner.lexically_relative(outer);
-        return !relative.empty() && *relative.begin() != "..";
-    };
-    return inside(x, y) || inside(y, x);
-}
 
 bool EqualLetters(const std::string& a, const std::string& b)
 {
@@ -120,35 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string targetExtension = extension.empty() ? BatchExtension(line) : batch.extension;
     const std::string stored = SafeFileName(name);
     if (stored.empty() || stored == "." || stored == ".." || stored.find_first_of("/\\") != std::string::npos)
-        fail("the source is stored as \"" + stored + "\", outside the job's folder");
-    if (!IsPortableName(stored))
-        return 0;
+        fail("the source is known as \"" + stored + "\", not as a file name");
 
-    setting.folder.Empty();
-    // The source goes where the job says, which must be in the job's folder and share no path
-    // with an output: a source named "out" or "preview.png" must not be the target folder or the preview.
-    const WebJobLayout layout = LayoutOf(setting.job, name);
-    const fs::path source = PrepareWebSource(setting.job, name);
-    if (source.filename() != stored || !Overlap(source, setting.job))
-        fail("the source is stored at " + source.string() + ", not under its file name in the job's folder");
-    for (const std::string& output : {layout.targetFolder, layout.preview})
-        if (Overlap(source.parent_path(), output))
-            fail("the source is stored at " + source.string() + ", where the job's output " + output + " lives");
-    fuzzing::WriteScratch(source.string(), input.source.data(), input.source.size());
-    // Targets of earlier jobs, which the job must never hand back as its own: the defaults' and the
-    // field's (--ext among the words may name one too long for a file name; the job refuses it).
-    const std::string stem = fs::path(stored).stem().string();
-    const std::string field = extension.empty() ? std::string() : targetExtension;
-    for (const std::string& planted : {std::string("bmp"), std::string("c"), std::string("raw"), field})
-        if (!planted.empty() && IsPortableName(stem + "." + planted))
-            fuzzing::WriteScratch(layout.targetFolder + "/" + stem + "." + planted, kStale.data(), kStale.size());
-    if (withPreview)
-        fuzzing::WriteScratch(layout.preview, kStale.data(), kStale.size());
-
-    // Relative paths among the words land in the source's folder, where the job runs the tool; the
-    // scratch folder is current around it, so that nothing lands beside the harness.
-    const fs::path home = fs::current_path();
-    fs::current_path(setting.folder.Path());
     // The words travel as the page sends them: each ended by a zero byte.
     std::string block;
     for (const std::string& arg : input.args)
@@ -156,47 +114,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> args = SplitArguments(block.data(), block.size());
     if (args != input.args)
         fail("the words came out of their block as " + fuzzing::QuotedWords(args));
-    const WebJob job = RunWebJob(setting.job, name, extension, args, withPreview);
+    setting.folder.Empty();
+    // Relative paths among the words would land beside the harness if the job touched files.
+    const fs::path home = fs::current_path();
+    fs::current_path(setting.folder.Path());
+    const WebJob job = RunWebJob(name, input.source.data(), input.source.size(), extension, args, withPreview);
     fs::current_path(home);
+    if (!setting.folder.Contents().empty())
+        fail("the job wrote files: " + setting.folder.Contents().begin()->first);
 
-    std::vector<std::uint8_t> after;
-    if (!fuzzing::ReadScratch(source.string(), after) || after != input.source)
-        fail("the job modified its source");
     if (job.status != 0 && job.status != 1 && job.status != 2)
         fail("exit status " + std::to_string(job.status));
     if (!job.message.empty() && job.message.back() == '\n')
         fail("a message that ends in a line break: " + job.message);
     const bool speaks = line.action != CommandLine::Action::Convert;
     // A usage error either way: the words' own problem may be the one the job names.
-    if (extensionRefused && !speaks && (job.status != 2 || !job.targetPath.empty()))
+    if (extensionRefused && !speaks && (job.status != 2 || !job.targetName.empty()))
         fail("the extension is refused by --ext (" + extensionProblem + "), yet the job gives exit status "
-             + std::to_string(job.status) + " and a target path: " + job.targetPath);
-    if (job.targetPath.empty()) {
-        if (job.status != 2)
-            fail("no target path after exit status " + std::to_string(job.status));
-        return 0;
-    }
-    if (fs::path(job.targetPath).parent_path() != fs::path(layout.targetFolder))
-        fail("the target " + job.targetPath + " is not in the job's target folder");
+             + std::to_string(job.status) + " and a target " + job.targetName);
     // A conversion that succeeds says nothing; the help and the version say their text.
     const bool converted = job.status == 0 && job.message.empty();
-    std::vector<std::uint8_t> target;
-    const bool written = fuzzing::ReadScratch(job.targetPath, target);
-    if (written != converted || (written && target == kStale))
-        fail(converted ? "a successful job left no target of its own" : "a target after a refusal, the help or the version: " + job.message);
+    if (job.targetWritten != converted)
+        fail(converted ? "a successful job gave no target" : "a target after a refusal, the help or the version: " + job.message);
+    if (job.previewWritten != (converted && withPreview))
+        fail(converted ? "a successful job gave no preview" : "a preview after a refusal: " + job.message);
+    if (job.targetName.empty()) {
+        if (job.status == 1 || converted)
+            fail("no target named after exit status " + std::to_string(job.status));
+        return 0;
+    }
     // Named after the source, its extension replaced or added (a source with that one keeps its
     // own spelling of it), so a download is never named after a path or with another extension.
-    const std::string targetName = fs::path(job.targetPath).filename().string();
-    const std::size_t dot = targetName.rfind('.');
-    if (written
-        && (dot == std::string::npos || (targetName.substr(0, dot) != StemOf(stored) && targetName.substr(0, dot) != stored)
-            || !EqualLetters(targetName.substr(dot + 1), targetExtension)))
-        fail("the target is named " + targetName + ", not after " + stored + " with ." + targetExtension);
-    if (job.previewPath != (withPreview ? layout.preview : std::string()))
-        fail("the preview at \"" + job.previewPath + "\", not where the job's layout keeps it");
-    std::vector<std::uint8_t> previewBytes;
-    const bool previewWritten = fuzzing::ReadScratch(layout.preview, previewBytes);
-    if (withPreview && (previewWritten != converted || (previewWritten && previewBytes == kStale)))
-        fail(converted ? "a successful job left no preview of its own" : "a preview after a refusal: " + job.message);
+    const std::size_t dot = job.targetName.rfind('.');
+    if (job.targetName.find_first_of("/\\") != std::string::npos || dot == std::string::npos
+        || (job.targetName.substr(0, dot) != StemOf(stored) && job.targetName.substr(0, dot) != stored)
+        || !EqualLetters(job.targetName.substr(dot + 1), targetExtension))
+        fail("the target is named " + job.targetName + ", not after " + stored + " with ." + targetExtension);
+    if (!IsPortableName(stored) || !IsPortableName(job.targetName))
+        return 0;
+
+    // The tool on disk, beside a file of that name, its target in a folder of its own.
+    const fs::path sourceFolder = setting.folder.Path() / "cli-in", targetFolder = setting.folder.Path() / "cli-out";
+    fs::create_directories(sourceFolder);
+    fs::create_directories(targetFolder);
+    fuzzing::WriteScratch((sourceFolder / stored).string(), input.source.data(), input.source.size());
+    std::vector<std::string> words = args;
+    const std::string previewPath = (setting.folder.Path() / "cli-preview.png").string();
+    if (withPreview)
+        words.insert(words.end(), {"--preview", previewPath, "--preview-scale", "1"});
+    const std::string targetPath = (targetFolder / job.targetName).string();
+    words.insert(words.end(), {(stored[0] == '-' ? "./" : "") + stored, targetPath});
+    const fuzzing::CliRun cli = fuzzing::RunCli(sourceFolder, words, {});
+    std::string cliMessage = cli.errors;
+    while (!cliMessage.empty() && cliMessage.back() == '\n')
+        cliMessage.pop_back();
+    // Only the disk can refuse a write: a header or depfile in a folder that is not there, say.
+    if (cli.status == 0 || job.status == 1) {
+        if (cli.status != job.status || cliMessage != job.message)
+            fail("pelmorin-cli gives status " + std::to_string(cli.status) + " " + cliMessage + "; the job "
+                 + std::to_string(job.status) + " " + job.message);
+        std::vector<std::uint8_t> bytes;
+        if (converted && (!fuzzing::ReadScratch(targetPath, bytes) || bytes != job.target))
+            fail("the job's target differs from pelmorin-cli's");
+        if (converted && withPreview && (!fuzzing::ReadScratch(previewPath, bytes) || bytes != job.preview))
+            fail("the job's preview differs from pelmorin-cli's");
+    }
     return 0;
 }
