@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <map>
+#include <utility>
 
 namespace {
 // Outputs go to folders no source name (a bare file name) can reach.
