@@ -3,6 +3,7 @@
 // memory must give the same result.
 #include "Scratch.h"
 
+#include "imaging/BitmapLayout.h"
 #include "imaging/Image.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("an image over the kit's limit was decoded");
     std::vector<std::uint8_t> bitmap;
     if (!image.Encode(bitmap, CXIMAGE_FORMAT_BMP)
-        || bitmap.size() != 54 + BitmapStride(image.GetWidth()) * image.GetHeight())
+        || bitmap.size() != bmp::kHeadersSize + BitmapStride(image.GetWidth()) * image.GetHeight())
         Fail("the decoded image does not make a complete bitmap");
     return 0;
 }

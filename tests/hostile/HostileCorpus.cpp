@@ -4,6 +4,9 @@
 #include "Craft.h"
 #include "ValidFiles.h"
 
+#include "framework/Endian.h"
+#include "imaging/BitmapLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -61,7 +64,7 @@ Anatomy Examine(const ValidFile& file)
     const Bytes& b = file.bytes;
     switch (file.format) {
     case Format::Bmp:
-        a.detectBytes = 54; // both headers, for the bit count at offset 28
+        a.detectBytes = bmp::kHeadersSize; // both headers, for the bit count in the second
         a.dataEnd = b.size();
         break;
     case Format::Jpeg:
@@ -166,7 +169,7 @@ void AddPng(Corpus& c)
           Outcome::WrongDimensions);
 
     // 120 x 32 whose data inflates to 2 GiB: damaged, refused without inflating it all.
-    constexpr std::uint64_t kRows = 32 * (1 + 120 * 3);
+    constexpr std::uint64_t kRowsAt = 32 * (1 + 120 * 3);
     c.Add("png-bomb-2gib.png",
           craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(2ull << 30))),
           Outcome::DecodeFailed);
@@ -174,20 +177,20 @@ void AddPng(Corpus& c)
     Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
     craft::Append(text, craft::ZlibZeros(1ull << 30));
     Bytes withText = craft::PngChunkBytes("zTXt", text);
-    craft::Append(withText, craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows)));
+    craft::Append(withText, craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRowsAt)));
     c.Add("png-ztxt-bomb.png", craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), withText), Outcome::Success);
     // A plain one made the same way, to show the crafting itself is sound.
     c.Add("png-crafted-120x32.png",
-          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows))), Outcome::Success);
+          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRowsAt))), Outcome::Success);
 
     // Damage libpng itself must catch.
     c.Add("png-no-idat.png", craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), {}), Outcome::DecodeFailed);
     c.Add("png-half-the-rows.png",
-          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows / 2))),
+          craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRowsAt / 2))),
           Outcome::DecodeFailed);
     c.Add("png-zero-width.png", craft::PngFile(craft::PngIhdr(0, 32, 8, kRgb), smallData), Outcome::DecodeFailed);
     c.Add("png-bit-depth-7.png", craft::PngFile(craft::PngIhdr(120, 32, 7, kRgb), smallData), Outcome::DecodeFailed);
-    Bytes badCrc = craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRows)));
+    Bytes badCrc = craft::PngFile(craft::PngIhdr(120, 32, 8, kRgb), craft::PngChunkBytes("IDAT", craft::ZlibZeros(kRowsAt)));
     badCrc[8 + 8 + 13 + 3] ^= 0x01;
     c.Add("png-ihdr-bad-crc.png", badCrc, Outcome::DecodeFailed);
 }
@@ -297,26 +300,27 @@ void AddGif(Corpus& c)
 void AddBmp(Corpus& c)
 {
     const Bytes pixels(120 * 32 * 3, 0x40);
-    auto bmp = [&](std::int32_t w, std::int32_t h, std::uint32_t offset, const Bytes& data) {
-        Bytes b = craft::BmpHeaders(w, h, offset, static_cast<std::uint32_t>(54 + data.size()));
+    constexpr std::uint32_t kRowsAt = bmp::kHeadersSize; // the rows right after the headers
+    auto bitmap = [&](std::int32_t w, std::int32_t h, std::uint32_t offset, const Bytes& data) {
+        Bytes b = craft::BmpHeaders(w, h, offset, static_cast<std::uint32_t>(bmp::kHeadersSize + data.size()));
         craft::Append(b, data);
         return b;
     };
     const std::pair<std::int32_t, std::int32_t> huge[] = {
         {65535, 65535}, {4097, 4096}, {2147483647, 1}, {120, -2147483647 - 1}, {120, 2147483647}};
     for (auto [w, h] : huge)
-        c.Add("bmp-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp", bmp(w, h, 54, pixels), Outcome::WrongDimensions);
+        c.Add("bmp-" + std::to_string(w) + "x" + std::to_string(h) + ".bmp", bitmap(w, h, kRowsAt, pixels), Outcome::WrongDimensions);
 
-    c.Add("bmp-crafted-120x32.bmp", bmp(120, 32, 54, pixels), Outcome::Success);
-    c.Add("bmp-offset-past-end.bmp", bmp(120, 32, 0xFFFFFF00u, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-offset-one-row-short.bmp", bmp(120, 32, 54 + 360, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-height-past-end.bmp", bmp(120, 3200, 54, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-height-33.bmp", bmp(120, 33, 54, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-4096x4096-short.bmp", bmp(4096, 4096, 54, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-zero-width.bmp", bmp(0, 32, 54, pixels), Outcome::DecodeFailed);
-    c.Add("bmp-negative-width.bmp", bmp(-120, 32, 54, pixels), Outcome::DecodeFailed);
-    Bytes hugeInfo = bmp(120, 32, 0, pixels);
-    hugeInfo[14] = hugeInfo[15] = hugeInfo[16] = hugeInfo[17] = 0xFF; // info header size, with no pixel offset
+    c.Add("bmp-crafted-120x32.bmp", bitmap(120, 32, kRowsAt, pixels), Outcome::Success);
+    c.Add("bmp-offset-past-end.bmp", bitmap(120, 32, 0xFFFFFF00u, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-offset-one-row-short.bmp", bitmap(120, 32, kRowsAt + BitmapStride(120), pixels), Outcome::DecodeFailed);
+    c.Add("bmp-height-past-end.bmp", bitmap(120, 3200, kRowsAt, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-height-33.bmp", bitmap(120, 33, kRowsAt, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-4096x4096-short.bmp", bitmap(4096, 4096, kRowsAt, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-zero-width.bmp", bitmap(0, 32, kRowsAt, pixels), Outcome::DecodeFailed);
+    c.Add("bmp-negative-width.bmp", bitmap(-120, 32, kRowsAt, pixels), Outcome::DecodeFailed);
+    Bytes hugeInfo = bitmap(120, 32, 0, pixels);
+    StoreLE32(&hugeInfo.at(bmp::kInfoSizeAt), 0xFFFFFFFF); // the info header 4 GiB long, and no pixel offset
     c.Add("bmp-info-size-4g.bmp", hugeInfo, Outcome::DecodeFailed);
 }
 } // namespace

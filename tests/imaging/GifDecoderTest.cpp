@@ -1,5 +1,7 @@
 // The GIF decoder: the first frame on the logical screen, clipped to it, colour tables,
 // interlacing, transparency, and damaged or oversized files.
+#include "framework/Endian.h"
+
 #include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
@@ -144,12 +146,17 @@ TEST(GifDecoder, TransparentPixelsKeepTheirColourAndAreMarkedInTheAlphaPlane)
     }
 }
 
+// The GIF fields the damage below changes: the logical screen's, from the start of the file,
+// and the image descriptor's, from its 0x2C.
+constexpr std::size_t kScreenWidthAt = 6, kScreenHeightAt = 8, kScreenFlagsAt = 10, kScreenDescriptorEnd = 13;
+constexpr std::size_t kFrameWidthAt = 5, kFrameHeightAt = 7, kFrameFlagsAt = 9;
+
 // Offset of the first image descriptor in a file written by WriteGif.
 std::size_t FirstImageDescriptor(const Bytes& gif)
 {
-    std::size_t at = 13;
-    if (gif[10] & 0x80)
-        at += 3u << ((gif[10] & 7) + 1);
+    std::size_t at = kScreenDescriptorEnd;
+    if (gif[kScreenFlagsAt] & 0x80)
+        at += 3u << ((gif[kScreenFlagsAt] & 7) + 1);
     while (at < gif.size() && gif[at] == 0x21) { // skip extensions: introducer, label, sub-blocks
         at += 2;
         while (at < gif.size() && gif[at] != 0)
@@ -161,10 +168,11 @@ std::size_t FirstImageDescriptor(const Bytes& gif)
     return at;
 }
 
+// A 16-bit field of a copy of the file changed.
 void Put16(Bytes& bytes, std::size_t at, std::uint16_t value)
 {
-    bytes.at(at) = static_cast<std::uint8_t>(value);
-    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+    ASSERT_LE(at + 2, bytes.size());
+    StoreLE16(bytes.data() + at, value);
 }
 
 TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
@@ -182,22 +190,22 @@ TEST(GifDecoder, DamagedOrOversizedFilesFailWithoutCrashing)
     const std::size_t descriptor = FirstImageDescriptor(good);
 
     Bytes hugeScreen = good;
-    Put16(hugeScreen, 6, 65535);
-    Put16(hugeScreen, 8, 65535);
+    Put16(hugeScreen, kScreenWidthAt, 65535);
+    Put16(hugeScreen, kScreenHeightAt, 65535);
     Bytes screenOverLimit = good; // 4097 x 4096: just over 16M pixels
-    Put16(screenOverLimit, 6, 4097);
-    Put16(screenOverLimit, 8, 4096);
+    Put16(screenOverLimit, kScreenWidthAt, 4097);
+    Put16(screenOverLimit, kScreenHeightAt, 4096);
     Bytes noScreen = good;
-    Put16(noScreen, 6, 0);
+    Put16(noScreen, kScreenWidthAt, 0);
     Bytes hugeFrame = good; // a small screen with a frame of 4G pixels
-    Put16(hugeFrame, descriptor + 5, 65535);
-    Put16(hugeFrame, descriptor + 7, 65535);
+    Put16(hugeFrame, descriptor + kFrameWidthAt, 65535);
+    Put16(hugeFrame, descriptor + kFrameHeightAt, 65535);
     Bytes hugeInterlaced = hugeFrame; // its last row on the screen comes after 2G pixels
-    hugeInterlaced.at(descriptor + 9) |= 0x40;
+    hugeInterlaced.at(descriptor + kFrameFlagsAt) |= 0x40;
     Bytes wideFrame = good; // 65535 wide: a row holds far more pixels than the data has
-    Put16(wideFrame, descriptor + 5, 65535);
+    Put16(wideFrame, descriptor + kFrameWidthAt, 65535);
     Bytes tallerThanScreen = good; // one row more than the data holds, below the screen
-    Put16(tallerThanScreen, descriptor + 7, 31);
+    Put16(tallerThanScreen, descriptor + kFrameHeightAt, 31);
     Bytes wrongVersion = good;
     wrongVersion[4] = '8';
     Bytes noFrame(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(descriptor));

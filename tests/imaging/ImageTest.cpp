@@ -1,25 +1,49 @@
 // CxImage: the bitmap decoder, loading with the requested decoder then the others, and the
 // 24-bit bitmap Save writes.
+#include "framework/Endian.h"
+#include "imaging/BitmapLayout.h"
 #include "imaging/Image.h"
 
 #include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 using namespace fixtures;
 
-std::uint32_t LE32(const Bytes& bytes, std::size_t at)
-{
-    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<std::uint32_t>(bytes.at(at + 3)) << 24;
-}
+// Fields the kit neither reads nor sets, which its bitmaps must leave zero.
+constexpr std::size_t kReservedAt = bmp::kFileSizeAt + 4;       // 32 bits, in the file header
+constexpr std::size_t kColoursUsedAt = bmp::kImageSizeAt + 12;  // 32 bits, after the resolution
+constexpr std::size_t kImportantColoursAt = kColoursUsedAt + 4; // 32 bits, the info header's last
 
-std::uint32_t LE16(const Bytes& bytes, std::size_t at)
-{
-    return bytes.at(at) | bytes.at(at + 1) << 8;
-}
+#ifdef _WIN32
+// The layout the kit and these tests share, held against the system's own bitmap structures.
+static_assert(sizeof(BITMAPFILEHEADER) == bmp::kFileHeaderSize && sizeof(BITMAPINFOHEADER) == bmp::kInfoHeaderSize);
+static_assert(offsetof(BITMAPFILEHEADER, bfType) == bmp::kSignatureAt && offsetof(BITMAPFILEHEADER, bfSize) == bmp::kFileSizeAt
+              && offsetof(BITMAPFILEHEADER, bfReserved1) == kReservedAt && offsetof(BITMAPFILEHEADER, bfOffBits) == bmp::kPixelOffsetAt);
+constexpr std::size_t kInfoAt = bmp::kFileHeaderSize;
+static_assert(kInfoAt + offsetof(BITMAPINFOHEADER, biSize) == bmp::kInfoSizeAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biWidth) == bmp::kWidthAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biHeight) == bmp::kHeightAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biPlanes) == bmp::kPlanesAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biBitCount) == bmp::kBitCountAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biCompression) == bmp::kCompressionAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biSizeImage) == bmp::kImageSizeAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biClrUsed) == kColoursUsedAt
+              && kInfoAt + offsetof(BITMAPINFOHEADER, biClrImportant) == kImportantColoursAt);
+static_assert(bmp::kCompressionNone == BI_RGB);
+#endif
 
 TEST(BmpDecoder, TopDownAndBottomUpGiveTheSamePixels)
 {
@@ -43,12 +67,11 @@ TEST(BmpDecoder, OtherVariantsAndDamageAreRefused)
 {
     const Bytes good = EncodeBmp24(Gradient(10, 6));
     Bytes compressed = good;
-    compressed[30] = 1; // BI_RLE8
+    StoreLE32(&compressed.at(bmp::kCompressionAt), 1); // BI_RLE8
     Bytes eightBit = good;
-    eightBit[28] = 8;
+    StoreLE16(&eightBit.at(bmp::kBitCountAt), 8);
     Bytes tooTall = good;
-    tooTall[22] = tooTall[23] = tooTall[24] = 0; // height 0x7F000000
-    tooTall[25] = 0x7F;
+    StoreLE32(&tooTall.at(bmp::kHeightAt), 0x7F000000);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -165,27 +188,29 @@ TEST(CxImage, SaveWritesTheUncompressed24BitBitmap)
         const std::string saved = dir.File("temporary.bmp");
         ASSERT_TRUE(cx.Save(saved.c_str(), CXIMAGE_FORMAT_BMP));
 
-        const Bytes bmp = ReadBytes(saved);
+        const Bytes file = ReadBytes(saved);
+        // Rows padded to whole 32-bit words.
         const std::size_t stride = (c.image.width * 3 + 3) / 4 * 4;
         const std::size_t imageSize = stride * c.image.height;
-        ASSERT_EQ(bmp.size(), 54 + imageSize);
+        ASSERT_EQ(file.size(), bmp::kHeadersSize + imageSize);
         if (c.image.width == 120) {
-            EXPECT_EQ(bmp.size(), 11574u);
+            EXPECT_EQ(file.size(), 11574u);
         }
-        EXPECT_EQ(bmp[0], 'B');
-        EXPECT_EQ(bmp[1], 'M');
-        EXPECT_EQ(LE32(bmp, 2), bmp.size());
-        EXPECT_EQ(LE32(bmp, 6), 0u);
-        EXPECT_EQ(LE32(bmp, 10), 54u);
-        EXPECT_EQ(LE32(bmp, 14), 40u);
-        EXPECT_EQ(LE32(bmp, 18), c.image.width);
-        EXPECT_EQ(LE32(bmp, 22), c.image.height) << "positive: bottom row first";
-        EXPECT_EQ(LE16(bmp, 26), 1u);
-        EXPECT_EQ(LE16(bmp, 28), 24u);
-        EXPECT_EQ(LE32(bmp, 30), 0u);
-        EXPECT_EQ(LE32(bmp, 34), imageSize);
-        EXPECT_EQ(LE32(bmp, 46), 0u);
-        EXPECT_EQ(LE32(bmp, 50), 0u);
+        std::uint8_t header[bmp::kHeadersSize];
+        std::copy_n(file.begin(), bmp::kHeadersSize, header);
+        EXPECT_EQ(LE16At<bmp::kSignatureAt>(header), 'B' | 'M' << 8);
+        EXPECT_EQ(LE32At<bmp::kFileSizeAt>(header), file.size());
+        EXPECT_EQ(LE32At<kReservedAt>(header), 0u);
+        EXPECT_EQ(LE32At<bmp::kPixelOffsetAt>(header), bmp::kHeadersSize);
+        EXPECT_EQ(LE32At<bmp::kInfoSizeAt>(header), bmp::kInfoHeaderSize);
+        EXPECT_EQ(LE32At<bmp::kWidthAt>(header), c.image.width);
+        EXPECT_EQ(LE32At<bmp::kHeightAt>(header), c.image.height) << "positive: bottom row first";
+        EXPECT_EQ(LE16At<bmp::kPlanesAt>(header), 1u);
+        EXPECT_EQ(LE16At<bmp::kBitCountAt>(header), 24u);
+        EXPECT_EQ(LE32At<bmp::kCompressionAt>(header), 0u);
+        EXPECT_EQ(LE32At<bmp::kImageSizeAt>(header), imageSize);
+        EXPECT_EQ(LE32At<kColoursUsedAt>(header), 0u);
+        EXPECT_EQ(LE32At<kImportantColoursAt>(header), 0u);
         // The pixel rows read independently of any reader: bottom row first, blue, green, red,
         // zero padding.
         Bytes expected;
@@ -196,7 +221,7 @@ TEST(CxImage, SaveWritesTheUncompressed24BitBitmap)
             }
             expected.resize(expected.size() + stride - c.image.width * 3, 0);
         }
-        EXPECT_EQ(Bytes(bmp.begin() + 54, bmp.end()), expected);
+        EXPECT_EQ(Bytes(file.begin() + bmp::kHeadersSize, file.end()), expected);
     }
 }
 

@@ -1,40 +1,35 @@
 // Byte-level builders for PNG, JPEG, GIF and BMP files, with zlib for checksums and deflate.
 #include "Craft.h"
 
+#include "framework/Endian.h"
+#include "imaging/BitmapLayout.h"
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace craft {
 namespace {
 
+// Fields appended in their byte order.
 void PutBE32(Bytes& out, std::uint32_t v)
 {
-    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                           static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    out.resize(out.size() + 4);
+    StoreBE32(out.data() + out.size() - 4, v);
 }
 
 void PutBE16(Bytes& out, std::uint32_t v)
 {
-    out.insert(out.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    out.resize(out.size() + 2);
+    StoreBE16(out.data() + out.size() - 2, v);
 }
 
 void PutLE16(Bytes& out, std::uint32_t v)
 {
-    out.insert(out.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
-}
-
-void PutLE32(Bytes& out, std::uint32_t v)
-{
-    PutLE16(out, v & 0xFFFF);
-    PutLE16(out, v >> 16);
-}
-
-std::uint32_t GetBE32(const Bytes& in, std::size_t at)
-{
-    return static_cast<std::uint32_t>(in[at]) << 24 | static_cast<std::uint32_t>(in[at + 1]) << 16
-         | static_cast<std::uint32_t>(in[at + 2]) << 8 | in[at + 3];
+    out.resize(out.size() + 2);
+    StoreLE16(out.data() + out.size() - 2, v);
 }
 
 // One deflate call over `size` zero bytes ending in a full flush: byte-aligned output that no
@@ -122,7 +117,7 @@ std::vector<PngChunk> PngChunks(const Bytes& png)
     std::vector<PngChunk> chunks;
     std::size_t at = 8;
     while (at + 12 <= png.size()) {
-        PngChunk chunk{at, GetBE32(png, at), std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+        PngChunk chunk{at, LoadBE32(png.data() + at), std::string(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                                           png.begin() + static_cast<std::ptrdiff_t>(at + 8))};
         if (chunk.end() > png.size())
             break;
@@ -416,18 +411,17 @@ Bytes FlatGif(const GifLayout& layout)
 
 Bytes BmpHeaders(std::int32_t width, std::int32_t height, std::uint32_t pixelOffset, std::uint32_t fileSize)
 {
-    Bytes out = {'B', 'M'};
-    PutLE32(out, fileSize);
-    PutLE32(out, 0);
-    PutLE32(out, pixelOffset);
-    PutLE32(out, 40);
-    PutLE32(out, static_cast<std::uint32_t>(width));
-    PutLE32(out, static_cast<std::uint32_t>(height));
-    PutLE16(out, 1);
-    PutLE16(out, 24);
-    for (int i = 0; i < 6; ++i)
-        PutLE32(out, 0);
-    return out;
+    std::uint8_t header[bmp::kHeadersSize] = {};
+    PutLE16At<bmp::kSignatureAt>(header, bmp::kSignature);
+    PutLE32At<bmp::kFileSizeAt>(header, fileSize);
+    PutLE32At<bmp::kPixelOffsetAt>(header, pixelOffset);
+    PutLE32At<bmp::kInfoSizeAt>(header, bmp::kInfoHeaderSize);
+    PutLE32At<bmp::kWidthAt>(header, static_cast<std::uint32_t>(width));
+    PutLE32At<bmp::kHeightAt>(header, static_cast<std::uint32_t>(height));
+    PutLE16At<bmp::kPlanesAt>(header, 1);
+    PutLE16At<bmp::kBitCountAt>(header, bmp::kTrueColour);
+    PutLE32At<bmp::kCompressionAt>(header, bmp::kCompressionNone);
+    return Bytes(std::begin(header), std::end(header));
 }
 
 } // namespace craft

@@ -2,6 +2,9 @@
 // writer and reader.
 #include "Fixtures.h"
 
+#include "framework/Endian.h"
+#include "imaging/BitmapLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -160,55 +163,35 @@ std::vector<std::uint32_t> ParseCArray(const std::string& source)
 }
 
 namespace {
-void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
-{
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value)
-{
-    Put16(out, at, value & 0xFFFF);
-    Put16(out, at + 2, value >> 16);
-}
-
-std::uint32_t Get16(const std::vector<std::uint8_t>& in, std::size_t at)
-{
-    return in[at] | in[at + 1] << 8;
-}
-
-std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at)
-{
-    return Get16(in, at) | Get16(in, at + 2) << 16;
-}
-
-std::size_t Stride24(std::uint32_t width)
-{
-    return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-}
+// Header fields the kit neither reads nor writes, which a bitmap file still carries.
+constexpr std::size_t kResolutionAt = bmp::kImageSizeAt + 4; // 32 bits across, then 32 bits down
+constexpr std::uint32_t kPixelsPerMetre = 2835;              // 72 dpi
 } // namespace
 
 std::vector<std::uint8_t> EncodeBmp24(const RgbImage& image, bool topDown)
 {
-    const std::size_t stride = Stride24(image.width);
+    const std::size_t stride = BitmapStride(image.width);
     const std::size_t imageSize = stride * image.height;
-    std::vector<std::uint8_t> out(54 + imageSize, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<std::uint32_t>(out.size()));
-    Put32(out, 10, 54);
-    Put32(out, 14, 40);
-    Put32(out, 18, image.width);
+    std::uint8_t header[bmp::kHeadersSize] = {};
+    PutLE16At<bmp::kSignatureAt>(header, bmp::kSignature);
+    PutLE32At<bmp::kFileSizeAt>(header, static_cast<std::uint32_t>(bmp::kHeadersSize + imageSize));
+    PutLE32At<bmp::kPixelOffsetAt>(header, bmp::kHeadersSize);
+    PutLE32At<bmp::kInfoSizeAt>(header, bmp::kInfoHeaderSize);
+    PutLE32At<bmp::kWidthAt>(header, image.width);
     auto height = static_cast<std::int32_t>(image.height);
-    Put32(out, 22, static_cast<std::uint32_t>(topDown ? -height : height));
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 34, static_cast<std::uint32_t>(imageSize));
-    Put32(out, 38, 2835); // 72 dpi
-    Put32(out, 42, 2835);
+    PutLE32At<bmp::kHeightAt>(header, static_cast<std::uint32_t>(topDown ? -height : height));
+    PutLE16At<bmp::kPlanesAt>(header, 1);
+    PutLE16At<bmp::kBitCountAt>(header, bmp::kTrueColour);
+    PutLE32At<bmp::kCompressionAt>(header, bmp::kCompressionNone);
+    PutLE32At<bmp::kImageSizeAt>(header, static_cast<std::uint32_t>(imageSize));
+    PutLE32At<kResolutionAt>(header, kPixelsPerMetre);
+    PutLE32At<kResolutionAt + 4>(header, kPixelsPerMetre);
+
+    std::vector<std::uint8_t> out(std::begin(header), std::end(header));
+    out.resize(bmp::kHeadersSize + imageSize, 0);
     for (std::uint32_t row = 0; row < image.height; ++row) {
         std::uint32_t y = topDown ? row : image.height - 1 - row;
-        std::uint8_t* dst = out.data() + 54 + row * stride;
+        std::uint8_t* dst = out.data() + bmp::kHeadersSize + row * stride;
         for (std::uint32_t x = 0; x < image.width; ++x) {
             Rgb c = image.At(x, y);
             dst[x * 3] = c.b;
@@ -227,16 +210,21 @@ bool WriteBmp24(const std::string& path, const RgbImage& image, bool topDown)
 bool ReadBmp24(const std::string& path, RgbImage& image)
 {
     std::vector<std::uint8_t> in = ReadBytes(path);
-    if (in.size() < 54 || in[0] != 'B' || in[1] != 'M' || Get16(in, 28) != 24 || Get32(in, 30) != 0)
+    if (in.size() < bmp::kHeadersSize)
         return false;
-    auto width = static_cast<std::int32_t>(Get32(in, 18));
-    auto height = static_cast<std::int32_t>(Get32(in, 22));
+    std::uint8_t header[bmp::kHeadersSize];
+    std::copy_n(in.begin(), bmp::kHeadersSize, header);
+    if (LE16At<bmp::kSignatureAt>(header) != bmp::kSignature || LE16At<bmp::kBitCountAt>(header) != bmp::kTrueColour
+        || LE32At<bmp::kCompressionAt>(header) != bmp::kCompressionNone)
+        return false;
+    auto width = static_cast<std::int32_t>(LE32At<bmp::kWidthAt>(header));
+    auto height = static_cast<std::int32_t>(LE32At<bmp::kHeightAt>(header));
     if (width <= 0 || height == 0 || height == INT32_MIN)
         return false;
     bool topDown = height < 0;
     auto rows = static_cast<std::uint32_t>(topDown ? -height : height);
-    const std::size_t stride = Stride24(static_cast<std::uint32_t>(width));
-    const std::size_t offset = Get32(in, 10);
+    const std::size_t stride = BitmapStride(static_cast<std::uint32_t>(width));
+    const std::size_t offset = LE32At<bmp::kPixelOffsetAt>(header);
     if (offset > in.size() || (in.size() - offset) / stride < rows)
         return false;
     image = RgbImage(static_cast<std::uint32_t>(width), rows);

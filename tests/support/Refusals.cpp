@@ -3,7 +3,9 @@
 
 #include "Fixtures.h"
 
+#include "framework/Endian.h"
 #include "framework/File.h"
+#include "imaging/BitmapLayout.h"
 
 #include <cerrno>
 
@@ -81,12 +83,12 @@ const std::vector<RefusedSource>& RefusedSources()
              WriteJpeg(p, jpeg);
          },
          Outcome::UnknownFormat, kUnknown, "a JPEG without a JFIF marker", false},
-        {"EightBitBmp", "palette.bmp", Writes([] { return BmpWith([](Bytes& b) { b[28] = 8; }); }),
+        {"EightBitBmp", "palette.bmp", Writes([] { return BmpWith([](Bytes& b) { StoreLE16(&b.at(bmp::kBitCountAt), 8); }); }),
          Outcome::UnknownFormat, kUnknown, "an 8-bit BMP", false},
         {"DamagedBmp", "damaged.bmp", Writes([] { return BmpWith([](Bytes& b) { b.resize(1000); }); }),
          Outcome::DecodeFailed, kDecode, "the data is damaged or truncated", false},
         // RLE8 declared on a 24-bit bitmap.
-        {"CompressedBmp", "compressed.bmp", Writes([] { return BmpWith([](Bytes& b) { b[30] = 1; }); }),
+        {"CompressedBmp", "compressed.bmp", Writes([] { return BmpWith([](Bytes& b) { StoreLE32(&b.at(bmp::kCompressionAt), 1); }); }),
          Outcome::DecodeFailed, kDecode, "this variant of the format is not supported", false},
         {"DamagedPng", "broken.png",
          Writes([] { return Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 1, 2}; }),
@@ -97,7 +99,12 @@ const std::vector<RefusedSource>& RefusedSources()
          Outcome::WrongDimensions, kDimensions, "the image is 240x64", true},
         // 65535 x 65535 declared: refused for its size before anything is decoded.
         {"OverTheKitsLimit", "huge.bmp",
-         Writes([] { return BmpWith([](Bytes& b) { b[18] = b[19] = b[22] = b[23] = 0xFF; }); }),
+         Writes([] {
+             return BmpWith([](Bytes& b) {
+                 StoreLE32(&b.at(bmp::kWidthAt), 65535);
+                 StoreLE32(&b.at(bmp::kHeightAt), 65535);
+             });
+         }),
          Outcome::WrongDimensions, kDimensions, "the declared image size is over the limit", false},
     };
     return sources;

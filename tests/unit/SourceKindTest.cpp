@@ -1,6 +1,8 @@
 // Signature detection over a table of leading bytes, including the near misses that must stay Unknown.
 #include "convert/load/SourceKind.h"
+#include "framework/Endian.h"
 #include "framework/File.h"
+#include "imaging/BitmapLayout.h"
 #include "imaging/ImageSource.h"
 
 #include "tests/support/Fixtures.h"
@@ -25,15 +27,16 @@ Bytes Concat(std::initializer_list<Bytes> parts)
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-// A bitmap file header and info header with the given bit count, then a few pixel bytes.
-Bytes BitmapHeader(std::uint16_t bitCount, std::size_t total = 54 + 6)
+// A bitmap file header and info header with the given bit count, every other field zero, cut or
+// padded with zeros (a few pixel bytes) to total bytes.
+Bytes BitmapHeader(std::uint16_t bitCount, std::size_t total = bmp::kHeadersSize + 6)
 {
-    Bytes bytes(total, 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    bytes[14] = 40;
-    bytes[28] = static_cast<std::uint8_t>(bitCount);
-    bytes[29] = static_cast<std::uint8_t>(bitCount >> 8);
+    std::uint8_t header[bmp::kHeadersSize] = {};
+    PutLE16At<bmp::kSignatureAt>(header, 'B' | 'M' << 8);
+    PutLE32At<bmp::kInfoSizeAt>(header, bmp::kInfoHeaderSize);
+    PutLE16At<bmp::kBitCountAt>(header, bitCount);
+    Bytes bytes(std::begin(header), std::end(header));
+    bytes.resize(total, 0);
     return bytes;
 }
 
@@ -90,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
     Signatures, DetectSourceKindTest,
     ::testing::Values(
         DetectCase{"Bmp24", BitmapHeader(24), Bmp24},
-        DetectCase{"Bmp24HeaderOnly", BitmapHeader(24, 54), Bmp24},
+        DetectCase{"Bmp24HeaderOnly", BitmapHeader(24, bmp::kHeadersSize), Bmp24},
         DetectCase{"Bmp8", BitmapHeader(8), Unknown},
         DetectCase{"Bmp16", BitmapHeader(16), Unknown},
         DetectCase{"Bmp32", BitmapHeader(32), Unknown},
         DetectCase{"Bmp24BitCountHighByteSet", BitmapHeader(24 + 0x100), Unknown},
-        DetectCase{"Bmp24CutBeforeInfoHeader", BitmapHeader(24, 53), Unknown},
+        DetectCase{"Bmp24CutBeforeInfoHeader", BitmapHeader(24, bmp::kHeadersSize - 1), Unknown},
         DetectCase{"JpegJfif", Concat({kJpegApp0, Text("JFIF"), kPadding}), JpegJfif},
         DetectCase{"JpegExif", Concat({kJpegApp1, Text("Exif"), kPadding}), Unknown},
         DetectCase{"JpegJfxx", Concat({kJpegApp0, Text("JFXX"), kPadding}), Unknown},
