@@ -303,10 +303,61 @@ const Option kOptions[] = {
     // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--top-down", nullptr,
      "Write the rows top row first, as display libraries that draw the first row at the\n"
-     "top expect (the default is bottom row first, as the dialog writes).",
+     "top expect (the default for the named formats; 16 and 18 write the bottom row first,\n"
+     "as the dialog does).",
      "pelmorin-cli --top-down --c-array logo.png logo.c",
      [](CommandLine& line, const std::string&, std::string&) {
-         line.options.panel.rows = RowOrder::TopDown;
+         line.topDownGiven = true;
+         return true;
+     }},
+    {nullptr, "--bottom-up", nullptr,
+     "Write the rows bottom row first, as the dialog does (the default for 16 and 18).",
+     "pelmorin-cli -f rgb565 --bottom-up logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.bottomUpGiven = true;
+         return true;
+     }},
+    {nullptr, "--bit-order", "msb|lsb",
+     "Packed formats (mono, gray2, gray4): fill each byte from its high bit (msb, the\n"
+     "default for rows, as Adafruit GFX, u8g2's drawBitmap, PBM and LVGL take them) or\n"
+     "from bit 0 (lsb: XBM, u8g2's drawXBM; the default with --pages).",
+     "pelmorin-cli -f mono --bit-order lsb logo.png logo.xbm.raw",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value != "msb" && value != "lsb") {
+             problem = "bit order must be msb or lsb, not '" + value + "'";
+             return false;
+         }
+         line.options.panel.bitOrder = value == "msb" ? BitOrder::MsbFirst : BitOrder::LsbFirst;
+         line.bitOrderGiven = true;
+         return true;
+     }},
+    {nullptr, "--pages", nullptr,
+     "With -f mono: the page layout of SSD1306, SH1106, ST7565 and kin: pages of 8 rows,\n"
+     "top page first, a byte a column, the top pixel in bit 0 (bit 7 with --bit-order msb).",
+     "pelmorin-cli -f mono --pages logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.pages = true;
+         return true;
+     }},
+    {nullptr, "--invert", nullptr,
+     "Grey formats: store top - level, for panels and files whose set bits are ink\n"
+     "(e-paper, PBM, XBM). The preview still shows the picture as such a panel shows it.",
+     "pelmorin-cli -f mono --invert logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.panel.invert = true;
+         return true;
+     }},
+    {nullptr, "--row-align", "N",
+     "Pad each row (each page) with zero bytes to a multiple of N bytes (a power of two\n"
+     "from 1 to 256; default 1). The C array states the stride as NAME_STRIDE.",
+     "pelmorin-cli -f rgb565 --row-align 4 --c-array logo.png logo.c",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         std::uint64_t align = 0;
+         if (!ParseNumber(value, 256, align) || (align & (align - 1)) != 0) {
+             problem = "row alignment must be a power of two from 1 to 256, not '" + value + "'";
+             return false;
+         }
+         line.options.panel.rowAlign = static_cast<unsigned>(align);
          return true;
      }},
     {nullptr, "--bgr", nullptr,
@@ -333,6 +384,7 @@ const Option kOptions[] = {
      "pelmorin-cli --no-fixed-bit logo.png logo.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.panel.fixedBit = false;
+         line.fixedBitGiven = true;
          return true;
      }},
     {nullptr, "--round", nullptr,
@@ -400,9 +452,49 @@ std::string CheckFilesWritten(const CommandLine& line)
     return std::string();
 }
 
+// The format's own row order and bit order where none was asked for, and the options that mean
+// nothing with the format asked for.
+std::string CheckFormatOptions(CommandLine& line)
+{
+    PipelineOptions& options = line.options;
+    PanelFit& panel = options.panel;
+    const FormatRow& row = FormatOf(options.format);
+    const std::string format = std::string("-f ") + row.name;
+    const bool packed = row.kind == FormatKind::PackedBits;
+    if (line.topDownGiven && line.bottomUpGiven)
+        return "--top-down and --bottom-up: choose one row order";
+    if (panel.pages && options.format != PixelFormat::Mono)
+        return "--pages lays out 1-bit pixels: use it with -f mono, not " + format;
+    if (panel.pages && line.bottomUpGiven)
+        return "--pages writes the top page first: not with --bottom-up";
+    if (line.bitOrderGiven && (!packed || (row.bitsPerPixel == 8 && !panel.pages)))
+        return "--bit-order orders the pixels within a byte: " + format + " has "
+             + (packed ? "one pixel a byte" : "no packed pixels") + " (use mono, gray2 or gray4)";
+    if (panel.invert && !row.IsGrey())
+        return "--invert is for grey formats (mono, gray2, gray4, gray8), not " + format;
+    if (panel.bgr && row.IsGrey())
+        return "--bgr swaps red and blue: " + format + " has only a grey level";
+    if (line.fixedBitGiven && row.fixedBits == 0)
+        return "--no-fixed-bit belongs to 16 and 18: " + format + " has no always-set bit";
+    if (options.byteOrder == ByteOrder::Big && (packed || row.kind == FormatKind::ByteSequence))
+        return "--big-endian orders the bytes of words: " + format + " is written byte by byte";
+    if (options.background && row.HasAlpha())
+        return "--background blends transparency away: " + format + " keeps the source's alpha";
+    panel.rows = line.topDownGiven || panel.pages ? RowOrder::TopDown
+               : line.bottomUpGiven               ? RowOrder::BottomUp
+               : row.named                        ? RowOrder::TopDown
+                                                  : RowOrder::BottomUp;
+    if (!line.bitOrderGiven)
+        panel.bitOrder = panel.pages ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+    return std::string();
+}
+
 // Combinations that cannot mean anything, and the paths each way of running takes.
 bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::string& problem)
 {
+    problem = CheckFormatOptions(line);
+    if (!problem.empty())
+        return false;
     const PipelineOptions& options = line.options;
     if (!options.arrayName.empty() && options.targetKind != TargetKind::CArray)
         problem = "--c-name needs --c-array";
@@ -556,7 +648,7 @@ std::string HelpText()
         std::string help = option.help;
         if (option.apply == ApplyFormat)
             for (const FormatRow& row : kFormatRows)
-                help += std::string("\n  ") + row.name + "  " + row.summary;
+                help += std::string("\n  ") + row.name + std::string(10 - std::string(row.name).size(), ' ') + row.summary;
         for (std::size_t start = 0; start < help.size();) {
             const std::size_t end = help.find('\n', start);
             text += "        " + help.substr(start, end - start) + "\n";

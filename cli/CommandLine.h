@@ -25,6 +25,8 @@ struct CommandLine {
     bool previewScaleGiven = false;
     // Where to write what the targets were made from, for Make and Ninja; empty: nowhere.
     std::string depfile;
+    // Asked for on the command line; otherwise the format's own (see ParseCommandLine).
+    bool topDownGiven = false, bottomUpGiven = false, bitOrderGiven = false, fixedBitGiven = false;
 };
 
 // The short usage text shown with a usage error.

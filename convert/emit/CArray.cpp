@@ -90,24 +90,45 @@ std::string LayoutComment(const PackedImage& image, ByteOrder order, const std::
     if (!sourceName.empty())
         text += " from " + CommentSafe(sourceName);
     text += ".\n";
-    text += LayoutCommentLines(image.Layout(), image.panel.rows, image.panel.orientation, image.geometry);
-    if (order == ByteOrder::Big)
+    text += LayoutCommentLines(image.Layout(), image.panel.rows, image.panel.orientation, image.geometry,
+                               image.panel.bitOrder, image.panel.pages, image.panel.rowAlign);
+    if (order == ByteOrder::Big && FormatOf(image.format).kind == FormatKind::Word)
         text += "\n * Big-endian: each value is byte-swapped, so a little-endian controller holds every word\n"
                 " * high byte first, as in the raw file.";
+    else if (order == ByteOrder::Big)
+        text += "\n * Big-endian: each 5-6-5 word high byte first.";
     return text + " */\n";
+}
+
+// Bytes of one element of the array: a word format's word, else a byte.
+unsigned ElementBytes(const FormatRow& row)
+{
+    return row.kind == FormatKind::Word ? row.wordBytes : 1u;
+}
+
+std::uint64_t ElementCount(const PackedImage& image)
+{
+    return ShapeOf(image).length / ElementBytes(FormatOf(image.format));
 }
 
 std::string SizeMacros(const PackedImage& image, const std::string& macro)
 {
-    return "#define " + macro + "_WIDTH " + std::to_string(image.geometry.width) + "\n" + "#define " + macro
-         + "_HEIGHT " + std::to_string(image.geometry.height) + "\n" + "#define " + macro + "_FORMAT "
-         + std::to_string(FormatOf(image.format).bitsPerPixel) + "\n";
+    const FormatRow& row = FormatOf(image.format);
+    std::string text = "#define " + macro + "_WIDTH " + std::to_string(image.geometry.width) + "\n" + "#define " + macro
+                     + "_HEIGHT " + std::to_string(image.geometry.height) + "\n";
+    // The dialog's two formats keep the text they always had, unless their rows are padded.
+    if (row.named || image.panel.rowAlign > 1)
+        text += "#define " + macro + "_STRIDE " + std::to_string(ShapeOf(image).stride) + "\n";
+    return text + "#define " + macro + "_FORMAT "
+         + (row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel)) + "\n";
 }
 
 std::string Declarator(const PackedImage& image, const std::string& name, const std::string& macro)
 {
-    return std::string("const ") + FormatOf(image.format).cType + " " + name + "["
-         + macro + "_WIDTH * " + macro + "_HEIGHT]";
+    const FormatRow& row = FormatOf(image.format);
+    const std::string count = row.named || image.panel.rowAlign > 1 ? std::to_string(ElementCount(image))
+                                                                    : macro + "_WIDTH * " + macro + "_HEIGHT";
+    return std::string("const ") + row.cType + " " + name + "[" + count + "]";
 }
 
 // The lines before the definition that put the array into its section and alignment.
@@ -152,8 +173,9 @@ bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLa
                        const std::string& sourceName, const TextSink& sink)
 {
     const std::string macro = Upper(layout.name);
-    // Each value as " 0x1234," (or 8 digits): as many as fill 96 columns on a line.
-    const unsigned digits = static_cast<unsigned>(WordSize(image.format) * 2);
+    const FormatRow& row = FormatOf(image.format);
+    // Each value as " 0x1234," (or 2 or 8 digits): as many as fill 96 columns on a line.
+    const unsigned digits = ElementBytes(row) * 2;
     const unsigned perLine = 96 / (digits + 4);
     // Pieces of about this size go to the sink.
     constexpr std::size_t kPiece = 64 * 1024;
@@ -166,10 +188,24 @@ bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLa
     text += Placement(layout) + Declarator(image, layout.name, macro) + " = {";
     text.reserve(text.size() + kPiece + 64);
 
-    for (std::size_t i = 0; i < image.words.size(); ++i) {
+    // The elements: a word format's words as the controller reads them, each row's padding as
+    // zero words; any other format's bytes as the raw file has them.
+    const FileShape shape = ShapeOf(image);
+    const bool words = row.kind == FormatKind::Word;
+    const std::vector<std::uint8_t> bytes = words ? std::vector<std::uint8_t>() : RawBytes(image, order);
+    const std::size_t width = image.geometry.width;
+    const std::size_t rowElements = words ? shape.stride / row.wordBytes : 0;
+    const std::uint64_t count = ElementCount(image);
+    for (std::uint64_t i = 0; i < count; ++i) {
         if (i % perLine == 0)
             text += "\n   ";
-        const std::uint32_t value = StoredWord(image.format, order, image.words[i]);
+        std::uint32_t value = 0;
+        if (!words)
+            value = bytes[static_cast<std::size_t>(i)];
+        else if (rowElements == width)
+            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i)]);
+        else if (i % rowElements < width)
+            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i / rowElements * width + i % rowElements)]);
         char cell[12] = {' ', '0', 'x'};
         for (unsigned d = 0; d < digits; ++d)
             cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];

@@ -1,6 +1,8 @@
 // The layout comment: fields, bits, levels, rows and orientation in plain words.
 #include "convert/emit/LayoutComment.h"
 
+#include "convert/pixels/RawWords.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -19,6 +21,8 @@ std::vector<NamedField> FieldsFromHigh(const WordLayout& layout)
 {
     std::vector<NamedField> fields = {
         {"red", 'R', layout.RedField()}, {"green", 'G', layout.Row().green}, {"blue", 'B', layout.BlueField()}};
+    if (layout.Row().kind == FormatKind::Word && layout.Row().HasAlpha())
+        fields.push_back({"alpha", 'A', layout.Row().alpha});
     std::sort(fields.begin(), fields.end(), [](const NamedField& a, const NamedField& b) { return a.field.shift > b.field.shift; });
     return fields;
 }
@@ -40,12 +44,40 @@ std::string FieldsClause(const WordLayout& layout)
 {
     const FormatRow& row = layout.Row();
     std::string text = std::string("Format ") + row.name + ": " + row.shape + " (";
+    if (row.IsGrey()) {
+        const std::string level = row.greyBits == 1 ? std::string("lit where the grey level is 128 or more")
+                                                    : "the grey level's top " + Number(row.greyBits) + " bits";
+        return text + (layout.invert ? "stored inverted, set bits as ink: " : "") + level + ")";
+    }
     const std::vector<NamedField> fields = FieldsFromHigh(layout);
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        text += (i == 0 ? "" : ", ") + std::string(fields[i].name) + " "
-              + Number(fields[i].field.shift + fields[i].field.bits - 1) + "-" + Number(fields[i].field.shift);
-    text += layout.fixedBit ? "; " + FixedBitsText(row.fixedBits) + " always set)" : "; no bit always set)";
-    return text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::string(fields[i].name) + " ";
+        if (row.kind == FormatKind::ByteSequence && row.wordBytes > 1) // one byte each, in this order
+            text += "byte " + Number(row.wordBytes - 1 - fields[i].field.shift / 8)
+                  + (fields[i].field.bits < 8 ? " bits 7-" + Number(8 - fields[i].field.bits) : std::string());
+        else
+            text += Number(fields[i].field.shift + fields[i].field.bits - 1) + "-" + Number(fields[i].field.shift);
+    }
+    if (row.kind == FormatKind::WordAndAlpha)
+        text += "; an alpha byte after each word";
+    if (row.kind == FormatKind::Planes)
+        text += "; then a plane of alpha bytes";
+    if (row.fixedBits != 0)
+        text += layout.fixedBit ? "; " + FixedBitsText(row.fixedBits) + " always set" : "; no bit always set";
+    return text + ")";
+}
+
+// How packed pixels fill their bytes.
+std::string PackingClause(const FormatRow& row, BitOrder bitOrder, bool pages)
+{
+    if (pages)
+        return std::string("pages of 8 rows, top page first, a byte a column left to right, the top pixel in bit ")
+             + (bitOrder == BitOrder::LsbFirst ? "0" : "7");
+    const unsigned perByte = 8 / row.bitsPerPixel;
+    const std::string first = row.bitsPerPixel == 1 ? std::string("bit ") + (bitOrder == BitOrder::MsbFirst ? "7" : "0")
+                            : bitOrder == BitOrder::MsbFirst ? "bits 7-" + Number(8 - row.bitsPerPixel)
+                                                             : "bits " + Number(row.bitsPerPixel - 1) + "-0";
+    return Number(perByte) + " pixels a byte, the first in " + first + ", each row starting a byte";
 }
 
 // Every bit of the word by name, as a datasheet draws it: "R4 ... G1 1 B4 ...", an always-set bit as 1.
@@ -109,15 +141,29 @@ std::string OrientationClause(const Orientation& orientation, const Geometry& or
 } // namespace
 
 std::string LayoutCommentLines(const WordLayout& layout, RowOrder rows, const Orientation& orientation,
-                               const Geometry& oriented)
+                               const Geometry& oriented, BitOrder bitOrder, bool pages, unsigned rowAlign)
 {
+    const FormatRow& row = layout.Row();
     std::vector<std::string> clauses{FieldsClause(layout)};
-    if (!layout.IsPlain())
+    if (!layout.IsPlain() && !row.IsGrey() && row.kind != FormatKind::ByteSequence)
         clauses.push_back(BitsClause(layout));
     if (layout.levels == Levels::Round)
-        clauses.push_back(LevelsClause(layout));
-    clauses.push_back(rows == RowOrder::TopDown ? "top row first, each row left to right"
-                                                : "bottom row first, each row left to right");
+        clauses.push_back(row.IsGrey() ? "the grey level rounded to its nearest level: round(Y x "
+                                             + Number((1u << row.greyBits) - 1u) + " / 255)"
+                                       : LevelsClause(layout));
+    if (row.kind == FormatKind::PackedBits && (row.bitsPerPixel < 8 || pages))
+        clauses.push_back(PackingClause(row, bitOrder, pages));
+    if (!pages)
+        clauses.push_back(rows == RowOrder::TopDown ? "top row first, each row left to right"
+                                                    : "bottom row first, each row left to right");
+    if (rowAlign > 1) {
+        PanelFit panel;
+        panel.pages = pages;
+        panel.rowAlign = rowAlign;
+        clauses.push_back(std::string(pages ? "each page" : "each row") + " padded with zero bytes to a multiple of "
+                          + Number(rowAlign) + " (" + Number(static_cast<std::uint32_t>(ShapeOf(layout.format, oriented, panel).stride))
+                          + " bytes)");
+    }
     if (!orientation.IsIdentity())
         clauses.push_back(OrientationClause(orientation, oriented));
 

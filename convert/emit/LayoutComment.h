@@ -3,6 +3,7 @@
 #pragma once
 
 #include "convert/panel/Orientation.h"
+#include "convert/panel/PanelFit.h"
 #include "convert/pixels/Format.h"
 
 #include <string>
@@ -13,5 +14,7 @@
 // row first and no turn they read:
 //  * Format 16: 5-6-5 words (red 15-11, green 10-5, blue 4-0; bit 5 always set),
 //  * bottom row first, each row left to right.
+// Packed formats also name their bit order or page layout, and any format its row padding.
 std::string LayoutCommentLines(const WordLayout& layout, RowOrder rows, const Orientation& orientation,
-                               const Geometry& oriented);
+                               const Geometry& oriented, BitOrder bitOrder = BitOrder::MsbFirst, bool pages = false,
+                               unsigned rowAlign = 1);

@@ -19,10 +19,12 @@ bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std:
     if (!PreviewSizeAllowed(image.geometry, scale) || image.words.size() != image.geometry.PixelCount())
         return false;
     const std::size_t width = image.geometry.width, height = image.geometry.height;
-    const std::size_t outStride = width * scale * 3;
+    const WordLayout layout = image.Layout();
+    // Alpha formats show their alpha too.
+    const std::size_t channels = layout.Row().HasAlpha() ? 4 : 3;
+    const std::size_t outStride = width * scale * channels;
     std::vector<std::uint8_t> rgb(outStride * height * scale);
 
-    const WordLayout layout = image.Layout();
     for (std::size_t y = 0; y < height; ++y) {
         // The PNG runs top row first, the words in the panel's row order.
         const std::uint32_t* word = image.words.data()
@@ -30,10 +32,13 @@ bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std:
         std::uint8_t* out = rgb.data() + y * scale * outStride;
         for (std::size_t x = 0; x < width; ++x) {
             const Colour shown = ShownColour(layout, word[x]);
-            for (unsigned k = 0; k < scale; ++k, out += 3) {
+            const std::uint8_t alpha = ShownAlpha(layout, word[x]);
+            for (unsigned k = 0; k < scale; ++k, out += channels) {
                 out[0] = shown.red;
                 out[1] = shown.green;
                 out[2] = shown.blue;
+                if (channels == 4)
+                    out[3] = alpha;
             }
         }
         for (unsigned k = 1; k < scale; ++k)
@@ -45,7 +50,7 @@ bool EncodePreviewPng(const PackedImage& image, unsigned scale, std::vector<std:
     info.version = PNG_IMAGE_VERSION;
     info.width = static_cast<png_uint_32>(width * scale);
     info.height = static_cast<png_uint_32>(height * scale);
-    info.format = PNG_FORMAT_RGB;
+    info.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     // No filters and light compression: enlarged pixels repeat, so this is several times faster
     // than the default and the file hardly larger.
     info.flags = PNG_IMAGE_FLAG_FAST;

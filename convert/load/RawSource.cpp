@@ -17,7 +17,7 @@ std::string RawLengthReason(std::uint64_t length, std::uint64_t expected)
 
 std::uint64_t RawLength(const PackedImage& image)
 {
-    return image.geometry.PixelCount() * WordSize(image.format);
+    return ShapeOf(image).length;
 }
 
 std::string RawTooLongReason(std::uint64_t expected)
@@ -34,6 +34,16 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
     if (!known || length != expected) {
         reason = RawLengthReason(length, expected);
         return Outcome::WrongDimensions;
+    }
+    if (!ShapeOf(image).IsPlainWords(image.format)) {
+        // Packed, planar and padded layouts are small beside the largest word files: read whole.
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+        const bool whole = source.Seek(0) && source.Read(bytes.data(), bytes.size()) == bytes.size();
+        ThrowIfFailed(source);
+        if (!whole)
+            return Outcome::WrongDimensions; // shrank while we read it
+        ValuesFromRaw(bytes.data(), order, image);
+        return Outcome::Success;
     }
     // Read a piece at a time: the words are the only copy of the file held whole.
     image.words.resize(image.geometry.PixelCount());

@@ -1,4 +1,4 @@
-// Floyd-Steinberg dithering in the levels of the 16-bit and 18-bit formats and their layouts.
+// Floyd-Steinberg dithering toward the levels a format and layout show.
 #include "convert/pixels/Dither.h"
 
 #include "imaging/ImageBuffer.h"
@@ -30,12 +30,24 @@ void DitherToLayout(const WordLayout& layout, ImageBuffer& image)
     // Each channel's shown value depends on that channel alone (its field holds any always-set
     // bit that falls in it), so one table per channel, in the pixels' blue, green, red order.
     std::uint8_t shownValue[3][256];
+    const bool grey = layout.Row().IsGrey();
     for (unsigned v = 0; v < 256; ++v) {
         const auto value = static_cast<std::uint8_t>(v);
+        if (grey) {
+            // Grey formats dither the grey level Y: every channel carries it and the same error.
+            shownValue[0][v] = shownValue[1][v] = shownValue[2][v] = ShownColour(layout, PackWord(layout, {value, value, value})).red;
+            continue;
+        }
         shownValue[0][v] = ShownColour(layout, PackWord(layout, {0, 0, value})).blue;
         shownValue[1][v] = ShownColour(layout, PackWord(layout, {0, value, 0})).green;
         shownValue[2][v] = ShownColour(layout, PackWord(layout, {value, 0, 0})).red;
     }
+    if (grey)
+        for (std::uint32_t y = 0; y < image.Height(); ++y) {
+            std::uint8_t* pixel = image.RowFromTop(y);
+            for (std::uint32_t x = 0; x < image.Width(); ++x, pixel += 3)
+                pixel[0] = pixel[1] = pixel[2] = GreyOf(pixel[2], pixel[1], pixel[0]);
+        }
     const std::uint32_t width = image.Width();
     // Errors carried into this row and the next, in sixteenths, per channel (blue, green, red);
     // one spare pixel at each end takes what would fall off the image.

@@ -20,8 +20,17 @@ PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const Panel
         own.emplace(layout);
     const LayoutTables& tables = own ? *own : TablesOf(layout);
     std::uint32_t* words = image.words.data();
-    for (std::uint32_t i = 0; i < image.geometry.height; ++i, words += image.geometry.width)
-        PackPixels(tables, pixels.RowFromTop(FileRow(panel.rows, image.geometry.height, i)), image.geometry.width, words);
+    const bool alpha = layout.Row().HasAlpha();
+    for (std::uint32_t i = 0; i < image.geometry.height; ++i, words += image.geometry.width) {
+        const std::uint32_t y = FileRow(panel.rows, image.geometry.height, i);
+        PackPixels(tables, pixels.RowFromTop(y), image.geometry.width, words);
+        if (alpha) {
+            // The source's own alpha, opaque where it has none.
+            const std::uint8_t* a = pixels.HasAlpha() ? pixels.AlphaRowFromTop(y) : nullptr;
+            for (std::uint32_t x = 0; x < image.geometry.width; ++x)
+                words[x] |= PackAlpha(layout, a ? a[x] : 255u);
+        }
+    }
     return image;
 }
 
@@ -53,11 +62,163 @@ void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, s
         (big ? PutEach<4, StoreBE32> : PutEach<4, StoreLE32>)(words, count, out);
 }
 
+bool FileShape::IsPlainWords(PixelFormat format) const
+{
+    return FormatOf(format).kind == FormatKind::Word && stride == rowBytes;
+}
+
+FileShape ShapeOf(PixelFormat format, const Geometry& geometry, const PanelFit& panel)
+{
+    const FormatRow& row = FormatOf(format);
+    FileShape shape;
+    const std::size_t width = geometry.width;
+    shape.rows = geometry.height;
+    switch (row.kind) {
+    case FormatKind::Word:
+    case FormatKind::ByteSequence:
+    case FormatKind::Planes:
+        shape.rowBytes = width * row.wordBytes;
+        break;
+    case FormatKind::WordAndAlpha:
+        shape.rowBytes = width * (row.wordBytes + 1);
+        break;
+    case FormatKind::PackedBits:
+        if (panel.pages) {
+            shape.rowBytes = width;
+            shape.rows = (geometry.height + 7) / 8;
+        } else {
+            shape.rowBytes = (width * row.bitsPerPixel + 7) / 8;
+        }
+        break;
+    }
+    const std::size_t align = panel.rowAlign > 0 ? panel.rowAlign : 1;
+    shape.stride = (shape.rowBytes + align - 1) / align * align;
+    shape.length = std::uint64_t{shape.stride} * shape.rows;
+    if (row.kind == FormatKind::Planes)
+        shape.length += std::uint64_t{shape.stride / 2} * shape.rows;
+    return shape;
+}
+
+namespace {
+// Where pixel x's bits start in its byte, counted from bit 0, for packed pixels of `bits` bits.
+unsigned PackedShift(std::uint32_t x, unsigned bits, BitOrder order)
+{
+    const unsigned offset = (x * bits) % 8;
+    return order == BitOrder::MsbFirst ? 8 - bits - offset : offset;
+}
+
+// The bit of page row k (0 at the page's top) in its column's byte.
+unsigned PageBit(unsigned k, BitOrder order) { return order == BitOrder::LsbFirst ? k : 7 - k; }
+} // namespace
+
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
 {
-    std::vector<std::uint8_t> bytes(image.words.size() * WordSize(image.format));
-    PutWords(image.format, order, image.words.data(), image.words.size(), bytes.data());
+    const FileShape shape = ShapeOf(image);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(shape.length));
+    if (shape.IsPlainWords(image.format)) {
+        PutWords(image.format, order, image.words.data(), image.words.size(), bytes.data());
+        return bytes;
+    }
+    const FormatRow& row = FormatOf(image.format);
+    const std::uint32_t width = image.geometry.width, height = image.geometry.height;
+    const BitOrder bitOrder = image.panel.bitOrder;
+    if (row.kind == FormatKind::PackedBits && image.panel.pages) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            std::uint8_t* out = bytes.data() + (y / 8) * shape.stride;
+            const std::uint32_t* words = image.words.data() + std::size_t{y} * width;
+            const auto bit = static_cast<std::uint8_t>(1u << PageBit(y % 8, bitOrder));
+            for (std::uint32_t x = 0; x < width; ++x)
+                if (words[x] & 1u)
+                    out[x] |= bit;
+        }
+        return bytes;
+    }
+    std::uint8_t* const alphaPlane = bytes.data() + shape.stride * shape.rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t* words = image.words.data() + std::size_t{y} * width;
+        std::uint8_t* out = bytes.data() + y * shape.stride;
+        switch (row.kind) {
+        case FormatKind::Word:
+            PutWords(image.format, order, words, width, out);
+            break;
+        case FormatKind::ByteSequence:
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (unsigned k = row.wordBytes; k-- > 0;)
+                    *out++ = static_cast<std::uint8_t>(words[x] >> (8 * k));
+            break;
+        case FormatKind::WordAndAlpha:
+            for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+                PutWords(image.format, order, &words[x], 1, out);
+                out[2] = static_cast<std::uint8_t>(words[x] >> row.alpha.shift);
+            }
+            break;
+        case FormatKind::Planes: {
+            PutWords(image.format, order, words, width, out);
+            std::uint8_t* alpha = alphaPlane + y * (shape.stride / 2);
+            for (std::uint32_t x = 0; x < width; ++x)
+                alpha[x] = static_cast<std::uint8_t>(words[x] >> row.alpha.shift);
+            break;
+        }
+        case FormatKind::PackedBits: {
+            const unsigned bits = row.bitsPerPixel;
+            const std::uint32_t top = (1u << bits) - 1u;
+            for (std::uint32_t x = 0; x < width; ++x)
+                out[x * bits / 8] |= static_cast<std::uint8_t>((words[x] & top) << PackedShift(x, bits, bitOrder));
+            break;
+        }
+        }
+    }
     return bytes;
+}
+
+void ValuesFromRaw(const std::uint8_t* bytes, ByteOrder order, PackedImage& image)
+{
+    const FileShape shape = ShapeOf(image);
+    const FormatRow& row = FormatOf(image.format);
+    const std::uint32_t width = image.geometry.width, height = image.geometry.height;
+    image.words.assign(image.geometry.PixelCount(), 0);
+    const BitOrder bitOrder = image.panel.bitOrder;
+    const std::uint8_t* const alphaPlane = bytes + shape.stride * shape.rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint32_t* words = image.words.data() + std::size_t{y} * width;
+        const std::uint8_t* in = bytes + y * shape.stride;
+        switch (row.kind) {
+        case FormatKind::Word:
+            GetWords(image.format, order, in, width, words);
+            break;
+        case FormatKind::ByteSequence:
+            for (std::uint32_t x = 0; x < width; ++x)
+                for (unsigned k = 0; k < row.wordBytes; ++k)
+                    words[x] = words[x] << 8 | *in++;
+            break;
+        case FormatKind::WordAndAlpha:
+            for (std::uint32_t x = 0; x < width; ++x, in += 3) {
+                GetWords(image.format, order, in, 1, &words[x]);
+                words[x] |= std::uint32_t{in[2]} << row.alpha.shift;
+            }
+            break;
+        case FormatKind::Planes: {
+            GetWords(image.format, order, in, width, words);
+            const std::uint8_t* alpha = alphaPlane + y * (shape.stride / 2);
+            for (std::uint32_t x = 0; x < width; ++x)
+                words[x] |= std::uint32_t{alpha[x]} << row.alpha.shift;
+            break;
+        }
+        case FormatKind::PackedBits:
+            if (image.panel.pages) {
+                const std::uint8_t* page = bytes + (y / 8) * shape.stride;
+                const unsigned bit = PageBit(y % 8, bitOrder);
+                for (std::uint32_t x = 0; x < width; ++x)
+                    words[x] = page[x] >> bit & 1u;
+            } else {
+                const unsigned bits = row.bitsPerPixel;
+                const std::uint32_t top = (1u << bits) - 1u;
+                for (std::uint32_t x = 0; x < width; ++x)
+                    words[x] = in[x * bits / 8] >> PackedShift(x, bits, bitOrder) & top;
+            }
+            break;
+        }
+    }
 }
 
 void GetWords(PixelFormat format, ByteOrder order, const std::uint8_t* in, std::size_t count, std::uint32_t* words)

@@ -17,12 +17,28 @@ struct PackedImage {
     PixelFormat format = PixelFormat::Rgb565;
     Geometry geometry; // as written: turned, when the panel fit turns the picture
     PanelFit panel;    // how the words are laid out
-    // One word per pixel in the raw file's order: rows in panel.rows order (bottom row first by
+    // One value per pixel (its colour word or grey level, with its alpha above the colour where
+    // the format has one), in the file's order: rows in panel.rows order (bottom row first by
     // default), each row left to right.
     std::vector<std::uint32_t> words;
 
     WordLayout Layout() const { return panel.LayoutOf(format); }
 };
+
+// How a file of a format lays out its rows: `rows` rows (pages of 8 with --pages) of `stride`
+// bytes each, padding included; the planes' alpha plane follows with rows of stride / 2.
+struct FileShape {
+    std::size_t rowBytes = 0; // a row's bytes before padding (the colour plane's)
+    std::size_t stride = 0;
+    std::size_t rows = 0;
+    std::uint64_t length = 0; // the whole file
+
+    // Nothing but the pixels' words: one after another, no padding.
+    bool IsPlainWords(PixelFormat format) const;
+};
+
+FileShape ShapeOf(PixelFormat format, const Geometry& geometry, const PanelFit& panel);
+inline FileShape ShapeOf(const PackedImage& image) { return ShapeOf(image.format, image.geometry, image.panel); }
 
 // Packs every pixel of a decoded image (its rows only, never their padding) in the panel's word
 // layout and row order; the image is already turned as the panel asks.
@@ -35,8 +51,12 @@ std::uint32_t StoredWord(PixelFormat format, ByteOrder order, std::uint32_t word
 // Puts `count` words in `order`; `out` holds count * WordSize(format) bytes.
 void PutWords(PixelFormat format, ByteOrder order, const std::uint32_t* words, std::size_t count, std::uint8_t* out);
 
-// The raw file: WordSize(format) bytes a word, nothing else.
+// The raw file: the values laid out as ShapeOf says, word formats' words in `order`.
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order);
+
+// The values back from a raw file's bytes, of which there are ShapeOf(image).length; image holds
+// the format, geometry and panel it was written with.
+void ValuesFromRaw(const std::uint8_t* bytes, ByteOrder order, PackedImage& image);
 
 // Takes `count` words back from bytes in `order`, as PutWords wrote them.
 void GetWords(PixelFormat format, ByteOrder order, const std::uint8_t* in, std::size_t count, std::uint32_t* words);

@@ -24,28 +24,46 @@ std::uint32_t Packed(PixelFormat format, std::uint8_t red, std::uint8_t green, s
     return word;
 }
 
-// A row's channels and fixed bits lie in its pixel's bits, apart from each other, and the row is
-// found by its name and its enumerator: what a new row must get right.
+// A row's channels and fixed bits lie in its pixel's value, apart from each other, its C type
+// fits its kind, and the row is found by its name and its enumerator: what a new row must get right.
 TEST(FormatTable, EachRowIsWhole)
 {
     for (const FormatRow& row : kFormatRows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(&FormatOf(row.format), &row);
         EXPECT_EQ(FindFormat(row.name), &row);
-        EXPECT_LE(row.bitsPerPixel, row.wordBytes * 8u);
-        std::uint32_t used = 0;
-        for (ChannelField field : {row.red, row.green, row.blue}) {
-            const std::uint32_t bits = field.Top() << field.shift;
-            EXPECT_EQ(used & bits, 0u);
-            used |= bits;
+        // The dialog's two keep its levels and always-set bits; the libraries' have neither.
+        EXPECT_EQ(row.levels, row.named ? Levels::Shift : Levels::Truncate);
+        EXPECT_EQ(row.fixedBits != 0, !row.named);
+        if (row.IsGrey()) {
+            EXPECT_EQ(row.kind, FormatKind::PackedBits);
+            EXPECT_EQ(row.bitsPerPixel, row.greyBits);
+            EXPECT_EQ(8 % row.greyBits, 0u);
+            EXPECT_EQ(row.red.bits + row.green.bits + row.blue.bits + row.alpha.bits, 0u);
+            EXPECT_EQ(std::string(row.cType), "uint8_t");
+            continue;
         }
-        EXPECT_LT(used, 1ull << row.bitsPerPixel);
+        std::uint32_t used = 0;
+        for (ChannelField field : {row.red, row.green, row.blue, row.alpha}) {
+            const std::uint64_t bits = std::uint64_t{field.Top()} << field.shift;
+            EXPECT_EQ(used & bits, 0u);
+            used |= static_cast<std::uint32_t>(bits);
+        }
+        // A word holds its colour; the two-part kinds carry their alpha byte above it.
+        const unsigned colourBits = row.wordBytes * 8;
+        EXPECT_LE(row.bitsPerPixel, row.HasAlpha() && row.kind != FormatKind::Word ? colourBits + 8 : colourBits);
+        EXPECT_LT(used & ~(std::uint64_t{row.alpha.Top()} << row.alpha.shift), 1ull << colourBits);
+        if (row.HasAlpha() && row.kind != FormatKind::Word) {
+            EXPECT_EQ(row.alpha.shift, colourBits);
+        }
         EXPECT_EQ(row.fixedBits & ~used, 0u); // an always-set bit sits on a level bit
-        EXPECT_EQ(std::string(row.cType), row.wordBytes == 2 ? "uint16_t" : "uint32_t");
+        const std::string cType = row.kind != FormatKind::Word ? "uint8_t" : row.wordBytes == 2 ? "uint16_t" : "uint32_t";
+        EXPECT_EQ(std::string(row.cType), cType);
     }
     EXPECT_EQ(FindFormat("17"), nullptr);
     EXPECT_EQ(FindFormat(""), nullptr);
 }
+
 struct WorkedValue {
     std::uint8_t red, green, blue;
     std::uint16_t word16;
