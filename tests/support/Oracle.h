@@ -61,4 +61,38 @@ Bytes ExpectedRaw(const fixtures::RgbImage& image, PixelFormat format, ByteOrder
 
 // The words of a raw file read in the byte order given.
 std::vector<std::uint32_t> WordsOf(const Bytes& raw, PixelFormat format, ByteOrder order);
+
+// ---- The display libraries' formats, by their --format names -------------------------------
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// A picture with alpha, top row first.
+struct Picture {
+    std::uint32_t width = 0, height = 0;
+    std::vector<Rgba> pixels;
+    Rgba At(std::uint32_t x, std::uint32_t y) const { return pixels[std::size_t{y} * width + x]; }
+};
+
+// Every colour and alpha mixed, from a fixed seed.
+Picture Mixed(std::uint32_t width, std::uint32_t height, unsigned seed);
+
+// The options of a named format's file as the command line gives them.
+struct NamedOptions {
+    std::string format;        // rgb565 ... gray8
+    bool bgr = false, round = false, invert = false, pages = false, bottomUp = false;
+    bool lsbFirst = false;     // --bit-order lsb (default msb, and lsb with --pages)
+    bool msbFirst = false;     // --bit-order msb given (with --pages)
+    unsigned rowAlign = 1;
+    bool bigEndian = false;
+
+    // The words pelmorin-cli takes for these options.
+    std::vector<std::string> Args() const;
+};
+
+// The raw file of a picture in a named format: levels v >> (8 - n) (round(v x top / 255) with
+// round), grey Y = (19595 R + 38470 G + 7471 B + 32768) >> 16, written out from the format's
+// documented bit positions and byte orders.
+Bytes NamedRaw(const Picture& picture, const NamedOptions& options);
 } // namespace oracle
