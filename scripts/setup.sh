@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
   imagemagick hyperfine time lintian
+  python3-pil netpbm libpixman-1-0
   emscripten chromium
 )
 
