@@ -1,12 +1,14 @@
 # pelmorin_add_images(): pictures converted into C sources and headers by the firmware's own build.
 #
-#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT 16|18] [OPTIONS <pelmorin-cli option>...])
+#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [OPTIONS <pelmorin-cli option>...])
 #
 # Each image becomes <name>.c and <name>.h (name: the image's file name without its extension) in
 # ${CMAKE_CURRENT_BINARY_DIR}/pelmorin/<target>, made by pelmorin-cli --c-array --c-header at build
 # time and again only when the image or the converter changes. The sources are added to <target>
 # and the folder is put on its include path, so `#include "logo.h"` gives `logo`, LOGO_WIDTH,
-# LOGO_HEIGHT and LOGO_FORMAT.
+# LOGO_HEIGHT and LOGO_FORMAT (and LOGO_STRIDE for the named formats). FORMAT is one of
+# pelmorin-cli --format's: 16 (the default), 18, rgb565, rgb444, rgb332, rgb666, rgb888, argb8888,
+# argb8565, rgb565a8, mono, gray2, gray4, gray8.
 #
 # The converter always runs on the build machine, never a program built for the target:
 #   1. PELMORIN_CLI, when set (a cache variable: -DPELMORIN_CLI=/usr/bin/pelmorin-cli);
@@ -112,8 +114,11 @@ function(pelmorin_add_images target)
   endif()
   set(format_option)
   if(DEFINED arg_FORMAT)
-    if(NOT arg_FORMAT MATCHES "^(16|18)$")
-      message(FATAL_ERROR "pelmorin_add_images: FORMAT must be 16 or 18, not '${arg_FORMAT}'")
+    # pelmorin-cli --format's names, checked when the project is configured rather than at build time.
+    set(formats 16 18 rgb565 rgb444 rgb332 rgb666 rgb888 argb8888 argb8565 rgb565a8 mono gray2 gray4 gray8)
+    if(NOT arg_FORMAT IN_LIST formats)
+      list(JOIN formats ", " names)
+      message(FATAL_ERROR "pelmorin_add_images: FORMAT must be one of ${names}, not '${arg_FORMAT}'")
     endif()
     set(format_option --format ${arg_FORMAT})
   endif()
