@@ -177,6 +177,50 @@ BENCHMARK_CAPTURE(BM_ConvertWithOption, test_card_320x240,
                   "bmp")
     ->Unit(benchmark::kMicrosecond);
 
+// One 128 x 64 conversion in process in each format, as the command line makes it (open,
+// decoding, packing, the file's bytes in memory): goal at most 1.2 times rgb565's.
+void BM_Format128x64(benchmark::State& state, const char* format)
+{
+    static const std::string source = [] {
+        RgbImage noise(128, 64);
+        std::mt19937 random(99);
+        for (std::uint8_t& value : noise.rgb)
+            value = static_cast<std::uint8_t>(random());
+        const std::string path = Files().Scratch("noise-128x64.png");
+        if (!fixtures::WritePng(path, noise))
+            throw std::runtime_error("cannot write the 128 x 64 source");
+        return path;
+    }();
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine({"-f", format, "--size", "128x64", source, "out.raw"}, line, problem))
+        throw std::runtime_error(problem);
+    SystemFiles files;
+    for (auto _ : state) {
+        PackedImage image;
+        if (PackSource(source, line.options, files, image) != Outcome::Success)
+            state.SkipWithError("the source was refused");
+        const Bytes bytes = RawBytes(image, line.options.byteOrder);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+#define PELMORIN_FORMAT_BENCHMARK(name) \
+    BENCHMARK_CAPTURE(BM_Format128x64, name, #name)->Unit(benchmark::kMicrosecond)
+PELMORIN_FORMAT_BENCHMARK(rgb565);
+PELMORIN_FORMAT_BENCHMARK(rgb444);
+PELMORIN_FORMAT_BENCHMARK(rgb332);
+PELMORIN_FORMAT_BENCHMARK(rgb666);
+PELMORIN_FORMAT_BENCHMARK(rgb888);
+PELMORIN_FORMAT_BENCHMARK(argb8888);
+PELMORIN_FORMAT_BENCHMARK(argb8565);
+PELMORIN_FORMAT_BENCHMARK(rgb565a8);
+PELMORIN_FORMAT_BENCHMARK(mono);
+PELMORIN_FORMAT_BENCHMARK(gray2);
+PELMORIN_FORMAT_BENCHMARK(gray4);
+PELMORIN_FORMAT_BENCHMARK(gray8);
+BENCHMARK_CAPTURE(BM_Format128x64, 16, "16")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Format128x64, 18, "18")->Unit(benchmark::kMicrosecond);
+
 // 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)
 {

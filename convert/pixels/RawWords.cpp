@@ -4,6 +4,7 @@
 #include "framework/Endian.h"
 #include "imaging/ImageBuffer.h"
 
+#include <algorithm>
 #include <optional>
 
 PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const PanelFit& panel)
@@ -161,9 +162,21 @@ std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
         }
         case FormatKind::PackedBits: {
             const unsigned bits = row.bitsPerPixel;
+            if (bits == 8) {
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[x] = static_cast<std::uint8_t>(words[x]);
+                break;
+            }
+            // A byte at a time, its pixels gathered in a register.
             const std::uint32_t top = (1u << bits) - 1u;
-            for (std::uint32_t x = 0; x < width; ++x)
-                out[x * bits / 8] |= static_cast<std::uint8_t>((words[x] & top) << PackedShift(x, bits, bitOrder));
+            const std::uint32_t perByte = 8 / bits;
+            for (std::uint32_t x = 0; x < width; x += perByte) {
+                const std::uint32_t count = std::min(perByte, width - x);
+                unsigned byte = 0;
+                for (std::uint32_t k = 0; k < count; ++k)
+                    byte |= (words[x + k] & top) << PackedShift(k, bits, bitOrder);
+                *out++ = static_cast<std::uint8_t>(byte);
+            }
             break;
         }
         }
