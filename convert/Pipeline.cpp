@@ -59,7 +59,7 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     if (options.fromRaw)
         return ReadRawSource(*source, options.byteOrder, image, reason);
     ImageBuffer pixels;
-    outcome = LoadSource(*source, options.geometry, pixels, &reason);
+    outcome = LoadSource(*source, options.geometry, pixels, &reason, FormatOf(options.format).HasAlpha());
     if (outcome != Outcome::Success)
         return outcome;
     source.reset(); // not needed while packing

@@ -9,3 +9,6 @@ ImageError DecodeBmp(ImageSource& source, ImageBuffer& image);
 ImageError DecodeGif(ImageSource& source, ImageBuffer& image);
 ImageError DecodeJpeg(ImageSource& source, ImageBuffer& image);
 ImageError DecodePng(ImageSource& source, ImageBuffer& image);
+// The same, but a 16-bit RGBA PNG keeps its alpha in the alpha plane, as every other PNG does,
+// instead of being blended over its background.
+ImageError DecodePngKeepingAlpha(ImageSource& source, ImageBuffer& image);

@@ -94,7 +94,9 @@ bool CxImage::Decode(ImageSource& source, std::uint32_t imageType)
     ImageError firstError = ImageError::NotThisFormat;
     bool triedFirst = false;
     auto attempt = [&](const DecoderEntry& entry) {
-        ImageError error = source.Seek(0) ? entry.decode(source, m_image) : ImageError::Corrupt;
+        ImageError error = !source.Seek(0)                     ? ImageError::Corrupt
+                         : entry.type == CXIMAGE_FORMAT_PNG && m_keepAlpha ? DecodePngKeepingAlpha(source, m_image)
+                                                                          : entry.decode(source, m_image);
         if (error == ImageError::None) {
             m_type = entry.type;
             m_error = ImageError::None;

@@ -26,6 +26,9 @@ public:
     // The same from a source, which the caller keeps open until this returns.
     bool Decode(ImageSource& source, std::uint32_t imageType = CXIMAGE_FORMAT_UNKNOWN);
     bool IsValid() const { return !m_image.Empty(); }
+    // Keep every source's alpha beside its colours: also a 16-bit RGBA PNG's, which is otherwise
+    // blended over its background (as the dialog has it).
+    void KeepAlpha(bool keep) { m_keepAlpha = keep; }
     // Writes the image as an uncompressed 24-bit bitmap (imageType must be CXIMAGE_FORMAT_BMP).
     bool Save(const char* fileName, std::uint32_t imageType);
     // The bytes Save would write.
@@ -44,4 +47,5 @@ private:
     ImageBuffer m_image;
     std::uint32_t m_type;
     ImageError m_error = ImageError::None;
+    bool m_keepAlpha = false;
 };

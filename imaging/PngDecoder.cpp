@@ -175,9 +175,8 @@ struct ReadStruct {
     ~ReadStruct() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
-} // namespace
 
-ImageError DecodePng(ImageSource& bytes, ImageBuffer& image)
+ImageError Decode(ImageSource& bytes, ImageBuffer& image, bool keepAlpha)
 {
     image.Clear();
     // Signature and IHDR are checked here so a declared size over the limit is refused as such,
@@ -222,7 +221,7 @@ ImageError DecodePng(ImageSource& bytes, ImageBuffer& image)
     source.height = header.height;
     source.interlaced = header.interlace != PNG_INTERLACE_NONE;
     Target target{};
-    target.blend = header.bitDepth == 16 && header.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+    target.blend = !keepAlpha && header.bitDepth == 16 && header.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
     // A blended image is opaque; any other image with alpha or tRNS keeps its alpha beside the colours.
     target.keepAlpha = !target.blend && ((header.colourType & PNG_COLOR_MASK_ALPHA) || header.transparency);
     ImageError error = image.Allocate(header.width, header.height, target.keepAlpha);
@@ -236,4 +235,15 @@ ImageError DecodePng(ImageSource& bytes, ImageBuffer& image)
         return ImageError::Corrupt;
     }
     return ImageError::None;
+}
+} // namespace
+
+ImageError DecodePng(ImageSource& bytes, ImageBuffer& image)
+{
+    return Decode(bytes, image, false);
+}
+
+ImageError DecodePngKeepingAlpha(ImageSource& bytes, ImageBuffer& image)
+{
+    return Decode(bytes, image, true);
 }

@@ -23,7 +23,7 @@ std::string UnrecognisedReason(ImageSource& source)
     return DescribeUnrecognised(head, got);
 }
 
-Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string& reason)
+Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string& reason, bool keepAlpha)
 {
     const SourceKind kind = DetectSourceKind(source);
     ThrowIfFailed(source);
@@ -34,6 +34,7 @@ Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels,
     }
 
     CxImage image;
+    image.KeepAlpha(keepAlpha);
     const bool decoded = source.Seek(0) && image.Decode(source, static_cast<std::uint32_t>(kind));
     ThrowIfFailed(source);
     if (!decoded) {
@@ -62,10 +63,11 @@ Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer
     return LoadSource(source, geometry, pixels, reason);
 }
 
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason)
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason,
+                   bool keepAlpha)
 {
     std::string why;
-    const Outcome outcome = Load(source, geometry, pixels, why);
+    const Outcome outcome = Load(source, geometry, pixels, why, keepAlpha);
     if (reason)
         *reason = std::move(why);
     return outcome;

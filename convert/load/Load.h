@@ -20,7 +20,10 @@ Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer
                    std::string* reason = nullptr);
 
 // The same from a source already open, positioned at its start: a file or bytes in memory.
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr);
+// keepAlpha: the alpha of every source that has one, 16-bit PNGs' included, for formats that
+// carry it.
+Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr,
+                   bool keepAlpha = false);
 
 // The outcome of a source that a decode refused: WrongDimensions when the declared size is over
 // the kit's limit (it cannot be the size asked for), else DecodeFailed.

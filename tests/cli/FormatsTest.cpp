@@ -158,6 +158,55 @@ TEST(NamedFormats, EveryFormatAndOptionAgainstTheOracle)
             }
 }
 
+// The alpha formats carry the source's alpha, its colours unblended: PNG alpha at 8 and 16 bits,
+// a palette's tRNS, GIF transparency (the palette colour kept, alpha 0); 255 without any.
+TEST(NamedFormats, AlphaFormatsCarryTheSourcesAlpha)
+{
+    Scene scene;
+    fixtures::PngImage rgba16;
+    rgba16.width = 2;
+    rgba16.height = 1;
+    rgba16.colour = fixtures::PngColour::Rgba;
+    rgba16.bitDepth = 16;
+    rgba16.samples = {0xFFFF, 0x0000, 0x0000, 0x7FFF, 0x1234, 0x5678, 0x9ABC, 0x0000};
+    ASSERT_TRUE(fixtures::WritePng(scene.Path("rgba16.png"), rgba16));
+    fixtures::PngImage palette;
+    palette.width = 2;
+    palette.height = 1;
+    palette.colour = fixtures::PngColour::Palette;
+    palette.samples = {0, 1};
+    palette.palette = {{10, 20, 30}, {200, 100, 50}};
+    palette.paletteAlpha = {0x40};
+    ASSERT_TRUE(fixtures::WritePng(scene.Path("palette.png"), palette));
+    fixtures::GifImage gif;
+    gif.screenWidth = 2;
+    gif.screenHeight = 1;
+    gif.globalPalette = {{10, 20, 30}, {200, 100, 50}};
+    gif.frames.push_back({0, 0, 2, 1, {0, 1}, {}, false, 0});
+    ASSERT_TRUE(fixtures::WriteGif(scene.Path("gif.gif"), gif));
+    ASSERT_TRUE(fixtures::WritePng(scene.Path("opaque.png"), fixtures::RgbImage(2, 1, {1, 2, 3})));
+    const struct {
+        const char* source;
+        Bytes argb; // argb8888's bytes: B, G, R, A a pixel
+    } rows[] = {
+        {"rgba16.png", {0x00, 0x00, 0xFF, 0x7F, 0x9A, 0x56, 0x12, 0x00}},
+        {"palette.png", {30, 20, 10, 0x40, 50, 100, 200, 0xFF}},
+        {"gif.gif", {30, 20, 10, 0x00, 50, 100, 200, 0xFF}},
+        {"opaque.png", {3, 2, 1, 0xFF, 3, 2, 1, 0xFF}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        ASSERT_EQ(RunTool({"-f", "argb8888", "--size", "2x1", scene.Path(row.source), scene.Path("out.raw")}).status, 0);
+        EXPECT_EQ(scene.Read("out.raw"), row.argb);
+        // The other alpha formats take the same alpha.
+        ASSERT_EQ(RunTool({"-f", "argb8565", "--size", "2x1", scene.Path(row.source), scene.Path("out.raw")}).status, 0);
+        const Bytes argb8565 = scene.Read("out.raw");
+        ASSERT_EQ(argb8565.size(), 6u);
+        EXPECT_EQ(argb8565[2], row.argb[3]);
+        EXPECT_EQ(argb8565[5], row.argb[7]);
+    }
+}
+
 // One lit pixel on black where bit orders and pages go wrong: the byte it lands in and its bit,
 // as controllers' datasheets and the libraries' drawing calls place it.
 TEST(NamedFormats, SinglePixelsLandOnTheirBits)
