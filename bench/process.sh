@@ -40,6 +40,16 @@ hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/batch.csv" \
   --prepare "rm -rf $work/out" \
   --command-name 'pelmorin-cli --out-dir DIR (1000 sources)' "$cli --out-dir $work/out $(printf '%s ' "$work"/sources/*.png)"
 
+# The same 1,000 sources in a display library's formats, beside a plain copy of them into a new
+# folder (goal: each batch within 2 times the copy).
+sources=$(printf '%s ' "$work"/sources/*.png)
+hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/formats.csv" \
+  --prepare "rm -rf $work/out" \
+  --command-name 'cp -t DIR (1000 sources)' "sh -c 'mkdir $work/out && cp -t $work/out $sources'" \
+  --command-name 'pelmorin-cli --out-dir DIR -f rgb565' "$cli --out-dir $work/out -f rgb565 $sources" \
+  --command-name 'pelmorin-cli --out-dir DIR -f mono' "$cli --out-dir $work/out -f mono $sources" \
+  --command-name 'pelmorin-cli --out-dir DIR -f argb8888' "$cli --out-dir $work/out -f argb8888 $sources"
+
 # Means from the CSV files (seconds): the run over the bare start-up, and files per second.
 awk -F, 'FNR == 1 { next }
   FILENAME ~ /one.csv/ { mean[FNR] = $2 }
@@ -50,4 +60,7 @@ awk -F, 'FNR == 1 { next }
     printf "pelmorin-cli run against a bare static start-up: %.2f times (16-bit), %.2f times (18-bit)\n",
       mean[3] / mean[2], mean[4] / mean[2]
     printf "batch of 1,000 sources in one process: %.0f files/s\n", 1000 / batch
-  }' "$work/one.csv" "$work/batch.csv"
+    printf "batches of 1,000 against a plain copy: %.2f times (rgb565), %.2f (mono), %.2f (argb8888)\n",
+      format[3] / format[2], format[4] / format[2], format[5] / format[2]
+  }
+  FILENAME ~ /formats.csv/ { format[FNR] = $2 }' "$work/one.csv" "$work/batch.csv" "$work/formats.csv"
