@@ -2,6 +2,7 @@
 #include "Process.h"
 
 #include "Fixtures.h"
+#include "Scene.h"
 
 #include <cerrno>
 #include <memory>

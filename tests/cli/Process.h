@@ -1,13 +1,15 @@
 // Runs pelmorin-cli as its own process, as a build step does, and collects what it printed.
 #pragma once
 
-#include "Scene.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace fixtures {
+struct Scene;
+}
 
 struct ProcessResult {
     int exitCode = -1;

@@ -1,5 +1,6 @@
-// Probe library: a window hook that, inside Pelmorin.exe, writes the dialog's system menu items and
-// icons into shared memory, since another process cannot read them under every system.
+// Probe library: a window hook that, inside Pelmorin.exe, writes a dialog's system menu items, its
+// icons and its controls' texts measured in their fonts into shared memory, since another process
+// cannot read them under every system.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -46,6 +47,38 @@ std::string DescribeIcons(HWND window)
     return lines;
 }
 
+// "text <control> <width> <line height>" for each control: the width its text takes on one line in
+// the control's own font, as the control draws it ('&' marks the next letter unless a static says
+// otherwise), and that font's line height.
+std::string DescribeTexts(HWND window)
+{
+    std::string lines;
+    for (HWND control = GetWindow(window, GW_CHILD); control; control = GetWindow(control, GW_HWNDNEXT)) {
+        wchar_t text[512] = L"";
+        GetWindowTextW(control, text, 512);
+        wchar_t windowClass[64] = L"";
+        GetClassNameW(control, windowClass, 64);
+        UINT format = DT_CALCRECT | DT_SINGLELINE;
+        if (lstrcmpiW(windowClass, L"Static") == 0 && (GetWindowLongW(control, GWL_STYLE) & SS_NOPREFIX))
+            format |= DT_NOPREFIX;
+
+        HDC dc = GetDC(control);
+        const auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+        HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+        TEXTMETRICW metrics = {};
+        GetTextMetricsW(dc, &metrics);
+        RECT extent = {0, 0, 0, 0};
+        if (text[0])
+            DrawTextW(dc, text, -1, &extent, format);
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(control, dc);
+        lines += "text " + std::to_string(reinterpret_cast<unsigned long long>(control)) + " "
+               + std::to_string(extent.right - extent.left) + " " + std::to_string(metrics.tmHeight) + "\n";
+    }
+    return lines;
+}
+
 void WriteDescription(HWND window)
 {
     std::string name = e2e::kDescriptionMappingPrefix + std::to_string(GetCurrentProcessId());
@@ -53,7 +86,7 @@ void WriteDescription(HWND window)
     if (!mapping)
         return;
     if (char* view = static_cast<char*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, e2e::kDescriptionMappingSize))) {
-        std::string lines = DescribeMenu(GetSystemMenu(window, FALSE)) + DescribeIcons(window);
+        std::string lines = DescribeMenu(GetSystemMenu(window, FALSE)) + DescribeIcons(window) + DescribeTexts(window);
         lstrcpynA(view, lines.c_str(), static_cast<int>(e2e::kDescriptionMappingSize));
         UnmapViewOfFile(view);
     }

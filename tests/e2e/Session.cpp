@@ -485,7 +485,7 @@ bool Session::WaitForExit(DWORD& exitCode) const
     return true;
 }
 
-Inside Session::LookInside() const
+Inside Session::LookInside(HWND dialog) const
 {
     HMODULE probe = LoadLibraryA(ProgramPath("pelmorin-e2e-probe.dll").c_str());
     if (!probe)
@@ -498,7 +498,7 @@ Inside Session::LookInside() const
     HHOOK hook = hookProc && view ? SetWindowsHookExA(WH_CALLWNDPROC, hookProc, probe, m_threadId) : nullptr;
     std::string lines;
     if (hook) {
-        SendBounded(m_dialog, RegisterWindowMessageA(kDescribeWindowMessage), 0, 0);
+        SendBounded(dialog, RegisterWindowMessageA(kDescribeWindowMessage), 0, 0);
         UnhookWindowsHookEx(hook);
         lines.assign(view, strnlen(view, kDescriptionMappingSize));
     }
@@ -539,6 +539,12 @@ Inside Session::LookInside() const
                 inside.dragIcon = handle;
             else if (which == "application")
                 inside.applicationIcon = handle;
+        } else if (kind == "text") {
+            unsigned long long control = 0;
+            TextExtent text;
+            words >> control >> text.width >> text.lineHeight;
+            text.control = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(control));
+            inside.texts.push_back(text);
         }
     }
     if (inside.systemMenu.empty())

@@ -43,11 +43,20 @@ struct MenuItem {
     std::string text;
 };
 
-// What the probe library reports from inside the program about its main dialog.
+// A control's text measured inside the program in the control's own font: the width it takes on
+// one line, and the font's line height.
+struct TextExtent {
+    HWND control = nullptr;
+    int width = 0;
+    int lineHeight = 0;
+};
+
+// What the probe library reports from inside the program about one of its dialogs.
 struct Inside {
     std::vector<MenuItem> systemMenu;
     // Icon handles: the window's big and small icons, the drag icon, and the executable's icon 128.
     unsigned long long bigIcon = 0, smallIcon = 0, dragIcon = 0, applicationIcon = 0;
+    std::vector<TextExtent> texts; // one for each control
 };
 
 class Session {
@@ -110,8 +119,10 @@ public:
     // True when the program ends in time; its exit code in exitCode.
     bool WaitForExit(DWORD& exitCode) const;
 
-    // The dialog's system menu and icons, read inside the program by the probe library.
-    Inside LookInside() const;
+    // The main dialog's (or another dialog's) system menu, icons and texts, read inside the program
+    // by the probe library.
+    Inside LookInside() const { return LookInside(m_dialog); }
+    Inside LookInside(HWND dialog) const;
     // The items of a list in a combo box.
     std::vector<std::string> ComboItems(HWND combo) const;
 
