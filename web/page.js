@@ -16,12 +16,13 @@
   let items = [];
   let generation = 0;
 
-  // The command line's options from the form's controls; each control adds its own.
+  // The command line's options from the form's controls; each control adds its own. A disabled
+  // control means nothing for the chosen format and adds nothing, whatever it holds.
   function optionArgs() {
-    const value = (name) => form.elements[name].value;
-    const checked = (name) => form.elements[name].checked;
+    const value = (name) => (enabled(name) ? form.elements[name].value : '');
+    const checked = (name) => enabled(name) && form.elements[name].checked;
     const args = [];
-    if (value('format') === '18') args.push('-f', '18');
+    if (value('format') !== '16') args.push('-f', value('format'));
     const size = value('size').trim();
     if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
     if (value('order') === 'big') args.push('--big-endian');
@@ -32,15 +33,38 @@
     }
     if (checked('dither')) args.push('--dither');
     if (checked('blend')) args.push('--background', value('background').replace('#', ''));
-    if (checked('topdown')) args.push('--top-down');
+    if (value('rows') === 'top') args.push('--top-down');
+    if (value('rows') === 'bottom') args.push('--bottom-up');
+    if (value('rowalign') !== '1') args.push('--row-align', value('rowalign'));
+    if (value('bitorder')) args.push('--bit-order', value('bitorder'));
+    if (checked('pages')) args.push('--pages');
     if (checked('bgr')) args.push('--bgr');
     if (checked('nofixedbit')) args.push('--no-fixed-bit');
+    if (checked('invert')) args.push('--invert');
     if (checked('round')) args.push('--round');
     if (value('rotate')) args.push('--rotate', value('rotate'));
     if (value('flip')) args.push('--flip', value('flip'));
     const extra = value('extra').trim();
     if (extra) args.push(...extra.split(/\s+/));
     return args;
+  }
+
+  // A radio group counts as one control: its buttons are enabled and disabled together.
+  function enabled(name) {
+    const control = form.elements[name];
+    return !(control instanceof RadioNodeList ? control[0] : control).disabled;
+  }
+
+  function setEnabled(name, on) {
+    const control = form.elements[name];
+    for (const element of control instanceof RadioNodeList ? control : [control]) element.disabled = !on;
+  }
+
+  // What the chosen format's pixels have (its option's data-has): words, fixed, bottom-up, alpha,
+  // grey, packed, pages.
+  function formatHas() {
+    const option = form.elements.format.selectedOptions[0];
+    return new Set(((option && option.dataset.has) || '').split(/\s+/).filter(Boolean));
   }
 
   // What names the target, given to the job apart from the words: --ext belongs to --out-dir, so
@@ -75,19 +99,40 @@
     } catch (error) {
       saved = {};
     }
+    // Earlier pages had a "top row first" box where the row order is now.
+    if (saved.topdown === true && !('rows' in saved)) saved.rows = 'top';
     for (const element of form.elements) {
       if (!element.name || !(element.name in saved)) continue;
       const value = saved[element.name];
       if (element.type === 'radio') element.checked = element.value === value;
       else if (element.type === 'checkbox') element.checked = Boolean(value);
       else element.value = String(value);
+      // A choice this page no longer offers falls back to the default.
+      if (element.tagName === 'SELECT' && element.selectedIndex < 0) {
+        element.value = Array.from(element.options).find((option) => option.defaultSelected).value;
+      }
     }
   }
 
+  // Only controls that mean something for the format are enabled (as the tool would refuse the
+  // rest), and the defaults say what they are for it.
   function showOptionState() {
-    const cSource = form.elements.output.value === 'c';
-    form.elements.cname.disabled = !cSource;
-    form.elements.background.disabled = !form.elements.blend.checked;
+    const has = formatHas();
+    const pages = has.has('pages') && form.elements.pages.checked;
+    setEnabled('order', has.has('words'));
+    setEnabled('cname', form.elements.output.value === 'c');
+    setEnabled('blend', !has.has('alpha'));
+    setEnabled('background', !has.has('alpha') && form.elements.blend.checked);
+    setEnabled('rows', !pages);
+    setEnabled('bitorder', has.has('packed'));
+    setEnabled('pages', has.has('pages'));
+    setEnabled('bgr', !has.has('grey'));
+    setEnabled('nofixedbit', has.has('fixed'));
+    setEnabled('invert', has.has('grey'));
+    form.elements.rows.options[0].textContent =
+      pages ? 'top page first (pages)' : has.has('bottom-up') ? "the format's: bottom row first" : "the format's: top row first";
+    form.elements.bitorder.options[0].textContent =
+      pages ? 'lsb (the default for pages)' : 'msb (the default for rows)';
     document.documentElement.style.setProperty('--zoom', form.elements.zoom.value);
     const args = optionArgs();
     document.getElementById('command').textContent =

@@ -147,6 +147,119 @@ async function testApi(page) {
   check(badCall === 'TypeError', `convert with a string instead of bytes: ${badCall}`);
 }
 
+// The formats pelmorin-cli --help lists, in its order: the page is held to the tool's own list.
+function cliFormats() {
+  const help = spawnSync(cli, ['--help'], { encoding: 'utf8' }).stdout;
+  const start = help.indexOf('-f, --format');
+  const block = help.slice(start, help.indexOf('e.g.', start));
+  return Array.from(block.matchAll(/^ {10}(\w+) {2,}\S/gm), (match) => match[1]);
+}
+
+// Sources that hold what the formats differ on, and the option sets each goes through: a PNG
+// with alpha through every set, then only the sets the tool took for it: a 5 x 3 picture whose
+// rows and pages end inside a byte, and GIF transparency, tRNS and grey with alpha through two.
+const formatSources = [
+  ['png-rgba8.png', [], 'all'],
+  ['small-5x3.png', ['--size', '5x3'], 'taken'],
+  ['gif-transparent.gif', [], 'two'],
+  ['png-palette8-trns.png', [], 'two'],
+  ['png-greyalpha8.png', [], 'two'],
+];
+
+// Tried with every format: the layouts all take, then options that mean something for some
+// formats only, where the page gives the tool's bytes or its very usage error.
+const formatOptionSets = [
+  [],
+  ['--c-array'],
+  ['--row-align', '4', '--bottom-up'],
+  ['--top-down', '--rotate', '90', '--row-align', '256', '--c-array'],
+  ['--dither', '--round', '--flip', 'horizontal'],
+  ['--big-endian'],
+  ['--bgr', '--big-endian', '--c-array'],
+  ['--no-fixed-bit'],
+  ['--background', 'ff8000'],
+  ['--bit-order', 'lsb'],
+  ['--bit-order', 'msb', '--row-align', '2', '--bottom-up'],
+  ['--pages'],
+  ['--pages', '--bit-order', 'msb', '--row-align', '4', '--c-array'],
+  ['--pages', '--bottom-up'],
+  ['--invert'],
+  ['--invert', '--bit-order', 'lsb', '--dither', '--c-array'],
+];
+
+// Every format through pelmorin.convert: bytes, previews (RGBA for alpha), messages and statuses
+// as pelmorin-cli gives them; raw files of each read back (--from-raw) into C arrays and previews.
+async function testFormats(page) {
+  const out = path.join(work, 'formats');
+  mkdirSync(out, { recursive: true });
+  const formats = cliFormats();
+  check(formats.length >= 14 && ['16', '18', 'rgb565', 'argb8888', 'mono', 'gray8'].every((f) => formats.includes(f)),
+    `pelmorin-cli --help lists the formats ${JSON.stringify(formats)}`);
+  const offered = await page.$$eval('select[name=format] option', (options) => options.map((option) => option.value));
+  check(JSON.stringify(offered) === JSON.stringify(formats), `the page offers the formats ${JSON.stringify(offered)}, pelmorin-cli ${JSON.stringify(formats)}`);
+
+  const accepted = new Map(); // format -> its option sets the tool took
+  let converted = 0;
+  let refused = 0;
+  for (const [name, sourceArgs, which] of formatSources) {
+    const source = path.join(validDir, name);
+    check(existsSync(source), `fixture ${name} is missing from ${validDir}`);
+    if (!existsSync(source)) continue;
+    const bytes = readFileSync(source);
+    for (const format of formats) {
+      const taken = Array.from(accepted.get(format) || []);
+      const sets = which === 'all' ? formatOptionSets
+        : which === 'taken' ? taken
+          : taken.filter((set) => set.length === 0 || set.includes('--dither')).slice(0, 2); // plain, dithered
+      for (const set of sets) {
+        const args = ['-f', format, ...sourceArgs, ...set];
+        const label = `${name} ${args.join(' ')}`;
+        const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'preview.png'));
+        const result = await pageConvert(page, bytes, args, { name, preview: true });
+        compare(label, expected, result);
+        if (expected.status === 0) {
+          converted++;
+          check(result.preview && expected.preview && same(result.preview, expected.preview), `${label}: preview differs from pelmorin-cli's`);
+          if (!accepted.has(format)) accepted.set(format, new Set());
+          accepted.get(format).add(set);
+        } else {
+          refused++;
+          check(expected.status === 2, `${label}: pelmorin-cli refused it with status ${expected.status} ${JSON.stringify(expected.message)}`);
+        }
+      }
+    }
+  }
+  // Each format converts with its own options and refuses the others'.
+  for (const format of formats) {
+    const taken = accepted.get(format) || new Set();
+    check(taken.size >= 6 && taken.size < formatOptionSets.length, `-f ${format}: pelmorin-cli took ${taken.size} of ${formatOptionSets.length} option sets`);
+  }
+  check(['--bit-order', '--pages', '--invert'].every((option) => formats.some((format) =>
+    Array.from(accepted.get(format) || []).some((set) => set.includes(option)))), 'no format took --bit-order, --pages or --invert');
+
+  // Raw files read back in the layout they were written in.
+  const [first, firstArgs] = formatSources[0];
+  let readBack = 0;
+  for (const format of formats) {
+    for (const set of accepted.get(format) || []) {
+      if (set.some((word) => ['--c-array', '--dither', '--background', '--rotate', '--flip', '--round'].includes(word))) continue;
+      const raw = path.join(out, 'back', format + '-' + set.join('') + '.raw');
+      mkdirSync(path.dirname(raw), { recursive: true });
+      const written = runCli(['-f', format, ...firstArgs, ...set], path.join(validDir, first), raw);
+      if (written.status !== 0) continue;
+      const args = ['--from-raw', '-f', format, ...set, '--c-array'];
+      const label = `--from-raw ${format} ${set.join(' ')}`;
+      const expected = runCli(args, raw, path.join(out, targetName(path.basename(raw), args)), path.join(out, 'back.png'));
+      const result = await pageConvert(page, readFileSync(raw), args, { name: path.basename(raw), preview: true });
+      compare(label, expected, result);
+      check(expected.status === 0 && result.preview && same(result.preview, expected.preview), `${label}: ${expected.status} ${JSON.stringify(expected.message)}, or the preview differs`);
+      readBack++;
+    }
+  }
+  check(readBack >= formats.length * 2, `only ${readBack} raw files read back`);
+  console.log(`formats: ${formats.length} formats, ${formatOptionSets.length} option sets over ${formatSources.length} sources: ${converted} converted, ${refused} refused; ${readBack} raw files read back`);
+}
+
 // pelmorin-cli --out-dir DIR [--ext EXT] ARGS SOURCE: status, message, and the files it left in DIR.
 function runBatch(args, source, dir, extension) {
   rmSync(dir, { recursive: true, force: true });
@@ -323,6 +436,30 @@ async function waitForResults(page, count) {
   }, { timeout: 30000 }, count);
 }
 
+// Whether the preview an image shows has the pixels of pelmorin-cli's PNG, alpha included: both
+// decoded by the browser and read back from a canvas.
+async function shownPreview(item, png) {
+  return item.$eval('img.preview', async (img, b64) => {
+    if (!img.complete || !img.naturalWidth) return 'is missing';
+    const pixels = (source, width, height) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d');
+      context.drawImage(source, 0, 0);
+      return context.getImageData(0, 0, width, height).data;
+    };
+    const expected = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+    if (img.naturalWidth !== expected.width || img.naturalHeight !== expected.height) {
+      return `is ${img.naturalWidth}x${img.naturalHeight}, pelmorin-cli's ${expected.width}x${expected.height}`;
+    }
+    const a = pixels(img, expected.width, expected.height);
+    const b = pixels(expected, expected.width, expected.height);
+    const differ = a.findIndex((value, index) => value !== b[index]);
+    return differ < 0 ? 'same' : `differs from pelmorin-cli's at byte ${differ} of its RGBA pixels`;
+  }, png ? png.toString('base64') : '').catch((error) => 'is missing: ' + error.message);
+}
+
 // The form: options as a person sets them, images through the file input, each download and the
 // zip compared with pelmorin-cli's files; a refusal shows the tool's message.
 async function testForm(page, browser) {
@@ -335,6 +472,9 @@ async function testForm(page, browser) {
   const valid = readdirSync(validDir).sort();
   // One of each format by its signature, a wrong size and an unknown file.
   const pick = ['png', 'gif', 'jpg', 'bmp'].map((kind) => valid.find((name) => name.toLowerCase().endsWith('.' + kind))).filter(Boolean);
+  // and one with alpha, for the formats that keep it.
+  check(valid.includes('png-rgba8.png'), `fixture png-rgba8.png is missing from ${validDir}`);
+  if (valid.includes('png-rgba8.png')) pick.push('png-rgba8.png');
   const samples = path.join(work, 'samples');
   mkdirSync(samples, { recursive: true });
   mkdirSync(path.join(work, 'form'), { recursive: true });
@@ -343,25 +483,52 @@ async function testForm(page, browser) {
   writeFileSync(notAnImage, 'not an image\n');
   sources.push(notAnImage);
 
-  for (const [label, set] of [
-    ['defaults', async () => {}],
-    ['18-bit C source, high byte first', async () => {
-      await page.click('input[name=format][value="18"]');
+  // Each scenario goes on from the one before. The first three are zipped as well; the formats'
+  // own scenarios say which words the command is to have, the choices before that the format has
+  // no use for (byte order, blue first, the row order under pages...) disabled and left out.
+  for (const { label, set, zipped = false, words } of [
+    { label: 'defaults', set: async () => {}, zipped: true },
+    { label: '18-bit C source, high byte first', zipped: true, set: async () => {
+      await page.select('select[name=format]', '18');
       await page.click('input[name=order][value=big]');
       await page.click('input[name=output][value=c]');
-    }],
-    ['a panel mounted turned, blue first, sources named .inc', async () => {
+    } },
+    { label: 'a panel mounted turned, blue first, sources named .inc', zipped: true, set: async () => {
       await page.click('input[name=bgr]');
-      await page.click('input[name=topdown]');
+      await page.select('select[name=rows]', 'top');
       await page.select('select[name=rotate]', '270');
       await page.select('select[name=flip]', 'vertical');
       await setExtension(page, '.inc');
-    }],
+    } },
+    { label: 'mono pages, top pixel in bit 7, inverted, rows of 4 bytes', set: async () => {
+      await page.select('select[name=format]', 'mono');
+      await page.click('input[name=pages]');
+      await page.select('select[name=bitorder]', 'msb');
+      await page.click('input[name=invert]');
+      await page.select('select[name=rowalign]', '4');
+    }, words: '-f mono --c-array --pages --bit-order msb --invert --row-align 4 --rotate 270 --flip vertical' },
+    { label: 'gray4 raw, first pixel in the low bits, bottom row first, over orange', set: async () => {
+      await page.select('select[name=format]', 'gray4');
+      await page.select('select[name=bitorder]', 'lsb');
+      await page.select('select[name=rows]', 'bottom');
+      await page.click('input[name=output][value=raw]');
+      await page.click('input[name=blend]');
+      await page.$eval('input[name=background]', (input) => {
+        input.value = '#ff8000';
+        input.dispatchEvent(new Event('change', { bubbles: true }));
+      });
+    }, words: '-f gray4 --background ff8000 --bottom-up --bit-order lsb --invert --row-align 4 --rotate 270 --flip vertical' },
+    { label: 'argb8888 with its alpha', set: async () => {
+      await page.select('select[name=format]', 'argb8888');
+    }, words: '-f argb8888 --big-endian --bgr --bottom-up --row-align 4 --rotate 270 --flip vertical' },
   ]) {
     await page.click('#clear-all').catch(() => {});
     await set();
     // The command shown is one pelmorin-cli runs as it stands: the extension has no place in it.
     const args = await page.evaluate(() => document.getElementById('command').textContent.split(' ').slice(1, -2));
+    // The same options in any order: an option's value follows it.
+    const options = (list) => list.reduce((all, word) => (word.startsWith('-') ? all.push(word) : (all[all.length - 1] += ' ' + word), all), []).sort();
+    if (words) check(JSON.stringify(options(args)) === JSON.stringify(options(words.split(' '))), `form ${label}: the command reads ${args.join(' ')}, expected ${words}`);
     const extension = await page.$eval('input[name=ext]', (input) => input.value.trim());
     const input = await page.$('#sources');
     await input.uploadFile(...sources);
@@ -373,7 +540,7 @@ async function testForm(page, browser) {
       const source = sources[i];
       const name = path.basename(source);
       const target = path.join(work, 'form', targetName(name, args, extension));
-      const expected = runCli(args, source, target);
+      const expected = runCli(args, source, target, path.join(work, 'form', 'preview.png'));
       const shown = await items[i].$eval('.message', (p) => p.textContent);
       if (expected.status !== 0) {
         check(shown === expected.message, `form ${label} ${name}: shows ${JSON.stringify(shown)}, pelmorin-cli ${JSON.stringify(expected.message)}`);
@@ -389,16 +556,16 @@ async function testForm(page, browser) {
       const arrived = await waitForFile(saved);
       check(arrived, `form ${label} ${name}: download ${path.basename(saved)} did not arrive`);
       if (arrived) check(same(readFileSync(saved), expected.bytes), `form ${label} ${name}: downloaded bytes differ from pelmorin-cli's`);
-      const hasPreview = await items[i].$eval('img.preview', (img) => img.complete && img.naturalWidth > 0).catch(() => false);
-      check(hasPreview, `form ${label} ${name}: no preview shown`);
+      const preview = await shownPreview(items[i], expected.preview);
+      check(preview === 'same', `form ${label} ${name}: the preview shown ${preview}`);
       zipFiles.push({ name: path.basename(saved), bytes: expected.bytes });
     }
 
     const zip = path.join(downloads, 'pelmorin.zip');
     rmSync(zip, { force: true });
-    await page.click('#download-all');
-    const arrived = await waitForFile(zip);
-    check(arrived, `form ${label}: the zip did not arrive`);
+    if (zipped) await page.click('#download-all');
+    const arrived = zipped && await waitForFile(zip);
+    check(arrived || !zipped, `form ${label}: the zip did not arrive`);
     if (arrived) {
       const unpacked = path.join(work, 'unzipped-' + zipFiles.length + '-' + label.length);
       rmSync(unpacked, { recursive: true, force: true });
@@ -410,7 +577,7 @@ async function testForm(page, browser) {
         check(existsSync(unpackedFile) && same(readFileSync(unpackedFile), file.bytes), `form ${label}: ${file.name} in the zip differs from pelmorin-cli's`);
       }
     }
-    console.log(`form ${label}: ${sources.length} images, ${zipFiles.length} downloaded and zipped`);
+    console.log(`form ${label}: ${sources.length} images, ${zipFiles.length} downloaded${zipped ? ' and zipped' : ''}`);
   }
 
   // An extension --ext refuses: each image shows the tool's usage error, as for other options.
@@ -443,33 +610,176 @@ async function testForm(page, browser) {
   }
 }
 
-// The options survive a reload; every control has a name a screen reader says; text is readable.
+// Sets the form's controls as a person's choices do, each followed by the change event it sends;
+// with onlyEnabled, a disabled control is left as it is, as a person must. Runs in the page.
+function setControlsInPage(settings, onlyEnabled) {
+  const form = document.getElementById('options');
+  for (const [name, value] of settings) {
+    const control = form.elements[name];
+    const elements = control instanceof RadioNodeList ? Array.from(control) : [control];
+    if (onlyEnabled && elements[0].disabled) continue;
+    let target = elements[0];
+    if (control instanceof RadioNodeList) {
+      target = elements.find((element) => element.value === value);
+      target.checked = true;
+    } else if (control.type === 'checkbox') {
+      control.checked = value;
+    } else {
+      control.value = value;
+    }
+    target.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+}
+
+async function setControls(page, settings, onlyEnabled = false) {
+  await page.evaluate(`(${setControlsInPage})(${JSON.stringify(settings)}, ${onlyEnabled})`);
+}
+
+// For one format, each setting on its own from the defaults: whether its control was disabled
+// and the command shown once it was set (as far as the control lets it); then every setting
+// at once, each where its control is enabled. Runs in the page.
+function probeControlsInPage(format, settings) {
+  const form = document.getElementById('options');
+  const shown = () => document.getElementById('command').textContent.split(' ').slice(1, -2);
+  const reset = () => {
+    form.reset();
+    setControlsInPage([['format', format]], false);
+  };
+  const single = settings.map(([name, value]) => {
+    reset();
+    const control = form.elements[name];
+    const disabled = (control instanceof RadioNodeList ? control[0] : control).disabled;
+    setControlsInPage([[name, value]], false);
+    return { disabled, shown: shown() };
+  });
+  reset();
+  setControlsInPage(settings, true);
+  const all = shown();
+  reset();
+  return { single, all };
+}
+
+// The controls a format decides on, each with a value other than its default and the words the
+// page is to send for it.
+const formatControls = [
+  ['order', 'big', ['--big-endian']],
+  ['output', 'c', ['--c-array']],
+  ['dither', true, ['--dither']],
+  ['blend', true, ['--background', '000000']],
+  ['rows', 'top', ['--top-down']],
+  ['rows', 'bottom', ['--bottom-up']],
+  ['rowalign', '4', ['--row-align', '4']],
+  ['bitorder', 'msb', ['--bit-order', 'msb']],
+  ['bitorder', 'lsb', ['--bit-order', 'lsb']],
+  ['pages', true, ['--pages']],
+  ['bgr', true, ['--bgr']],
+  ['nofixedbit', true, ['--no-fixed-bit']],
+  ['invert', true, ['--invert']],
+  ['round', true, ['--round']],
+];
+
+// For every format, a control is enabled exactly when pelmorin-cli takes its option with that
+// format, and it then adds its words to the command; a disabled one adds nothing, whatever it
+// holds. With every enabled control set at once the command converts, as the page converts it.
+async function testFormatControls(page) {
+  const out = path.join(work, 'controls');
+  mkdirSync(out, { recursive: true });
+  const name = readdirSync(validDir).sort().find((file) => file.toLowerCase().endsWith('.png'));
+  const source = path.join(validDir, name);
+  const bytes = readFileSync(source);
+  const formats = cliFormats();
+  for (const format of formats) {
+    const formatArgs = format === '16' ? [] : ['-f', format];
+    const settings = formatControls.map(([control, value]) => [control, value]);
+    const probe = await page.evaluate(`(() => {
+      const setControlsInPage = ${setControlsInPage};
+      return (${probeControlsInPage})(${JSON.stringify(format)}, ${JSON.stringify(settings)});
+    })()`);
+    for (const [index, [control, value, words]] of formatControls.entries()) {
+      const { disabled, shown } = probe.single[index];
+      const taken = runCli([...formatArgs, ...words], source, path.join(out, targetName(name, words))).status;
+      const label = `-f ${format}, ${control} ${value}`;
+      check(taken === 0 || taken === 2, `${label}: pelmorin-cli ${words.join(' ')} gives status ${taken}`);
+      check(disabled === (taken === 2), `${label}: the control is ${disabled ? 'disabled' : 'enabled'}, yet pelmorin-cli ${taken === 2 ? 'refuses' : 'takes'} ${words.join(' ')}`);
+      const wanted = [...formatArgs, ...(disabled ? [] : words)];
+      check(JSON.stringify(shown) === JSON.stringify(wanted), `${label}: the command reads ${JSON.stringify(shown)}, expected ${JSON.stringify(wanted)}`);
+    }
+
+    const args = probe.all;
+    const label = `-f ${format} with every control it allows`;
+    const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'preview.png'));
+    check(expected.status === 0, `${label}: pelmorin-cli ${args.join(' ')} gives ${expected.status} ${JSON.stringify(expected.message)}`);
+    const result = await pageConvert(page, bytes, args, { name, preview: true });
+    compare(label, expected, result);
+    if (expected.preview) check(result.preview && same(result.preview, expected.preview), `${label}: preview differs from pelmorin-cli's`);
+  }
+  console.log(`controls: ${formatControls.length} settings enabled with each of ${formats.length} formats exactly when pelmorin-cli takes them`);
+}
+
+// The form's state: each control's value (a radio group's choice, a checkbox's tick).
+const formState = (page) => page.evaluate(() => {
+  const state = {};
+  for (const element of document.getElementById('options').elements) {
+    if (!element.name) continue;
+    if (element.type === 'radio') {
+      if (element.checked) state[element.name] = element.value;
+    } else {
+      state[element.name] = element.type === 'checkbox' ? element.checked : element.value;
+    }
+  }
+  return state;
+});
+
+// Tab from the top of the page: the controls in the order it reaches them, by id or name, up to
+// where it starts over.
+async function tabStops(page) {
+  await page.click('h1'); // Tab goes on from the last place clicked
+  const stops = [];
+  for (let i = 0; i < 80; i++) {
+    await page.keyboard.press('Tab');
+    const stop = await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.name));
+    if (stop && stop === stops[0]) break;
+    if (stop && stop !== stops[stops.length - 1]) stops.push(stop);
+  }
+  return stops;
+}
+
+// The options survive a reload; every control has a name a screen reader says; Tab reaches every
+// enabled control in the page's order; text is readable.
 async function testPageQualities(page) {
+  const before = await formState(page);
   await page.reload({ waitUntil: 'load' });
   await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
-  const state = await page.evaluate(() => ({
-    format: document.querySelector('input[name=format]:checked').value,
-    order: document.querySelector('input[name=order]:checked').value,
-    output: document.querySelector('input[name=output]:checked').value,
-    ext: document.querySelector('input[name=ext]').value,
-  }));
-  check(state.format === '18' && state.order === 'big' && state.output === 'c' && state.ext === '.inc', `options not remembered: ${JSON.stringify(state)}`);
+  const after = await formState(page);
+  check(JSON.stringify(after) === JSON.stringify(before), `options not remembered: ${JSON.stringify(before)} came back as ${JSON.stringify(after)}`);
+  // The form's scenarios left these far from their defaults.
+  check(before.format === 'argb8888' && before.order === 'big' && before.ext === '.inc' && before.rows === 'bottom'
+    && before.rowalign === '4' && before.bitorder === 'lsb' && before.pages && before.invert && before.background === '#ff8000',
+  `the form's scenarios left ${JSON.stringify(before)}`);
 
   const unlabelled = await page.evaluate(() => Array.from(document.querySelectorAll('input, select, button, textarea'))
     .filter((element) => !(element.labels && element.labels.length) && !element.getAttribute('aria-label') && !element.textContent.trim())
     .map((element) => element.outerHTML.slice(0, 80)));
   check(unlabelled.length === 0, `controls without a label: ${unlabelled.join(', ')}`);
 
-  // Tab reaches the file input and every option.
+  // In a colour and a grey format between them every control is enabled once.
   const reached = new Set();
-  await page.focus('body');
-  for (let i = 0; i < 60; i++) {
-    await page.keyboard.press('Tab');
-    reached.add(await page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.name)));
+  for (const format of ['18', 'mono']) {
+    await setControls(page, [['format', format], ['output', 'c'], ['blend', true]]);
+    const order = await page.evaluate(() => {
+      const stops = [];
+      for (const element of document.querySelectorAll('input, select, button, textarea, a[href]')) {
+        const stop = element.id || element.name;
+        if (!element.disabled && stop && stop !== stops[stops.length - 1]) stops.push(stop);
+      }
+      return stops;
+    });
+    const stops = await tabStops(page);
+    check(JSON.stringify(stops) === JSON.stringify(order), `-f ${format}: Tab goes ${stops.join(' ')}, the enabled controls are ${order.join(' ')}`);
+    stops.forEach((stop) => reached.add(stop));
   }
-  for (const name of ['sources', 'format', 'order', 'output', 'cname', 'ext', 'size', 'dither', 'blend', 'topdown', 'bgr', 'nofixedbit', 'round', 'rotate', 'flip', 'extra', 'zoom']) {
-    check(reached.has(name), `Tab never reaches ${name}`);
-  }
+  const names = await page.evaluate(() => Array.from(document.getElementById('options').elements, (element) => element.name).filter(Boolean));
+  for (const name of ['sources', ...names]) check(reached.has(name), `Tab never reaches ${name}`);
 
   for (const scheme of ['light', 'dark']) {
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
@@ -487,13 +797,22 @@ async function testPageQualities(page) {
         }
         return rgb(getComputedStyle(document.body).backgroundColor);
       };
-      return Array.from(document.querySelectorAll('h1, p, label, legend, button, .message'))
+      return Array.from(document.querySelectorAll('h1, p, label, legend, button, select:enabled, .message'))
         .map((element) => ({ what: element.tagName + '.' + element.className, ratio: ratio(rgb(getComputedStyle(element).color), background(element)) }));
     });
     const poor = ratios.filter((r) => r.ratio < 4.5);
     check(ratios.length > 10 && poor.length === 0, `${scheme} scheme: text below 4.5:1 contrast: ${JSON.stringify(poor.slice(0, 5))}`);
   }
   await page.emulateMediaFeatures([]);
+
+  // Options an earlier page stored: its "top row first" box becomes the row order, and a format
+  // the list does not have falls back to the default.
+  await page.evaluate(() => localStorage.setItem('pelmorin.options', JSON.stringify({ format: '17', topdown: true, order: 'big' })));
+  await page.reload({ waitUntil: 'load' });
+  const restored = await formState(page);
+  const command = await page.$eval('#command', (code) => code.textContent);
+  check(restored.format === '16' && restored.rows === 'top' && command === 'pelmorin-cli --big-endian --top-down SOURCE TARGET',
+    `an earlier page's options came back as ${JSON.stringify(restored)}, ${command}`);
 }
 
 // From a static web server the page works as from disk, and asks the server for nothing more.
@@ -537,11 +856,13 @@ try {
   await page.evaluate(() => pelmorin.ready);
 
   await testApi(page);
+  await testFormats(page);
   await testNaming(page);
   await testJobNames(page);
   await testHostile(page);
   await testForm(page, browser);
   await testPageQualities(page);
+  await testFormatControls(page);
   await testServed(browser, readFileSync(pageFile));
 
   const own = pageUrl(pageFile);
