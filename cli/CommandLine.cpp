@@ -166,16 +166,18 @@ const Option kOptions[] = {
      "pelmorin-cli --size 160x128 splash.png splash.raw", ApplySize},
     {nullptr, "--big-endian", nullptr,
      "Write each word high byte first, as displays fed over SPI commonly take it\n"
-     "(the default is low byte first).",
+     "(the default is low byte first). For word formats only.",
      "pelmorin-cli --big-endian logo.png logo.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.byteOrder = ByteOrder::Big;
          return true;
      }},
     {nullptr, "--c-array", nullptr,
-     "Write TARGET as C source instead: a const uint16_t (18: uint32_t) array of the words,\n"
-     "with NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT defined. With --big-endian the values\n"
-     "come byte-swapped, so that a little-endian controller holds them high byte first.",
+     "Write TARGET as C source instead: a const array of the words (uint16_t or uint32_t)\n"
+     "or, for byte, packed and planar formats, of the file's bytes (uint8_t), with\n"
+     "NAME_WIDTH, NAME_HEIGHT and NAME_FORMAT defined (and NAME_STRIDE, bytes a row, for the\n"
+     "named formats). With --big-endian the words come byte-swapped, so that a\n"
+     "little-endian controller holds them high byte first.",
      "pelmorin-cli --c-array logo.png logo.c",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.targetKind = TargetKind::CArray;
@@ -266,8 +268,9 @@ const Option kOptions[] = {
      }},
     {nullptr, "--preview", "FILE.png",
      "Also write a PNG of what the display shows: each channel's level q expanded back to\n"
-     "8 bits as ceil(q x 255 / 31) for 5-bit and ceil(q x 255 / 63) for 6-bit channels (the\n"
-     "smallest value that packs to q again), each pixel enlarged (see --preview-scale).\n"
+     "8 bits, for 16 and 18 as ceil(q x 255 / 31) and ceil(q x 255 / 63) (the smallest\n"
+     "value that packs to q again), for the named formats by repeating q's bits; grey as\n"
+     "grey, alpha as alpha. Each pixel is enlarged (see --preview-scale).\n"
      "TARGET may then be left out. FILE.png - writes the PNG to standard output, when\n"
      "TARGET is not - too.",
      "pelmorin-cli --preview logo-preview.png logo.png logo.raw",
@@ -321,7 +324,7 @@ const Option kOptions[] = {
      "Packed formats (mono, gray2, gray4): fill each byte from its high bit (msb, the\n"
      "default for rows, as Adafruit GFX, u8g2's drawBitmap, PBM and LVGL take them) or\n"
      "from bit 0 (lsb: XBM, u8g2's drawXBM; the default with --pages).",
-     "pelmorin-cli -f mono --bit-order lsb logo.png logo.xbm.raw",
+     "pelmorin-cli -f mono --bit-order lsb logo.png logo.raw",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value != "msb" && value != "lsb") {
              problem = "bit order must be msb or lsb, not '" + value + "'";
@@ -388,8 +391,9 @@ const Option kOptions[] = {
          return true;
      }},
     {nullptr, "--round", nullptr,
-     "Take each channel to its nearest level, round(v x top / 255) with top 31 or 63,\n"
-     "instead of truncating; the preview then shows level q as round(q x 255 / top).",
+     "Take each channel (or the grey level) to its nearest level, round(v x top / 255),\n"
+     "instead of truncating (16, 18) or keeping its top bits (the named formats); the\n"
+     "preview then shows level q as round(q x 255 / top).",
      "pelmorin-cli --round logo.png logo.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.panel.levels = Levels::Round;
