@@ -4,9 +4,14 @@
 #include "ConvertInput.h"
 
 #include "cli/CommandLine.h"
+#include "convert/panel/Orientation.h"
+#include "convert/pixels/RawWords.h"
 
 #include "tests/support/Fixtures.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +27,16 @@ std::vector<std::uint8_t> RawPattern(std::size_t words, std::size_t wordSize)
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 37 + i / 251);
     return bytes;
+}
+
+// The byte kFormatNamed reads for the format of that name.
+std::uint8_t FormatByte(const std::string& name)
+{
+    for (std::size_t i = 0; i < std::size(kFormatRows); ++i)
+        if (name == kFormatRows[i].name)
+            return static_cast<std::uint8_t>(i);
+    std::fprintf(stderr, "make-seeds: no format %s\n", name.c_str());
+    std::abort();
 }
 
 bool Write(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::size_t& count)
@@ -53,6 +68,47 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
         {kFromRaw, kSizeFromBytes, 15, 7, kFormat18, kBgr},
         {kFromRaw, kSizeTurned, kCArray, kCHeader, kNoFixedBit, kBigEndian},
     };
+    // Each format of the table with the options that belong to it, and the combinations that
+    // mean nothing with it, on an image with alpha.
+    const auto f = FormatByte;
+    const std::vector<std::vector<std::uint8_t>> inFormats = {
+        {kFormatNamed, f("rgb565"), kBigEndian, kRowAlign, 2, kCArray, kCHeader},
+        {kFormatNamed, f("rgb565"), kBottomUp},
+        {kFormat16, kBottomUp},
+        {kFormatNamed, f("rgb444"), kBgr, kRound, kPreview, kBottomUp},
+        {kFormatNamed, f("rgb332"), kCArray, kDither},
+        {kFormatNamed, f("rgb666"), kBgr, kPreview, kRotate90},
+        {kFormatNamed, f("rgb888"), kRowAlign, 8, kCArray},
+        {kFormatNamed, f("argb8888"), kPreview, kCArray, kBigEndian},
+        {kFormatNamed, f("argb8565"), kBigEndian, kPreview},
+        {kFormatNamed, f("rgb565a8"), kRowAlign, 3, kCArray, kCHeader, kPreview},
+        {kFormatNamed, f("mono"), kPages, kPreview, kDither},
+        {kFormatNamed, f("mono"), kBitOrderLsb, kInvert, kCArray},
+        {kFormatNamed, f("mono"), kPages, kBitOrderMsb, kRowAlign, 1, kCArray},
+        {kFormatNamed, f("gray2"), kBitOrderLsb, kRowAlign, 2, kPreview},
+        {kFormatNamed, f("gray4"), kInvert, kPreview, kCArray, kRound},
+        {kFormatNamed, f("gray8"), kTopDown, kDither},
+        {kFormatNamed, f("gray8"), kBitOrderMsb},
+        {kPages},
+        {kInvert, kFormatNamed, f("rgb565")},
+        {kTopDown, kBottomUp},
+        {kFormatNamed, f("mono"), kPages, kBottomUp},
+        {kFormatNamed, f("argb8888"), kBackground},
+        {kFormatNamed, f("rgb888"), kBigEndian},
+        {kFormatNamed, f("gray4"), kBgr},
+        {kFormatNamed, f("rgb332"), kNoFixedBit},
+    };
+    // Raw files of each layout, fitted to their length: partial bytes, partial pages, padding.
+    const std::vector<std::vector<std::uint8_t>> onRawFormats = {
+        {kFromRaw, kFormatNamed, f("mono"), kPages, kPreview},
+        {kFromRaw, kFormatNamed, f("mono"), kPages, kSizeFromBytes, 9, 12, kCArray, kBitOrderMsb},
+        {kFromRaw, kFormatNamed, f("gray2"), kInvert, kSizeFromBytes, 4, 8, kCArray},
+        {kFromRaw, kFormatNamed, f("gray4"), kBitOrderLsb, kRowAlign, 3, kCArray, kCHeader},
+        {kFromRaw, kFormatNamed, f("rgb565a8"), kRowAlign, 2, kPreview, kBigEndian, kSizeFromBytes, 12, 4},
+        {kFromRaw, kFormatNamed, f("argb8565"), kCArray, kBigEndian, kRotate90},
+        {kFromRaw, kFormatNamed, f("rgb888"), kSizeFromBytes, 14, 6, kPreview, kBottomUp},
+        {kFromRaw, kFormat18, kRowAlign, 4, kCArray},
+    };
     const std::vector<std::vector<std::uint8_t>> alone = {
         {kTestCard},
         {kTestCard, kSizeFromBytes, 63, 47, kPreview, kRotate90},
@@ -62,6 +118,11 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
         {kVersion},
         {kFreeValue, 1, 7, '1', '6', '0', 'x', '1', '2', '8', kTestCard},
         {kFreeValue, 2, 4, 'l', 'o', 'g', 'o', kCArray},
+        {kTestCard, kFormatNamed, f("mono"), kPages, kSizeFromBytes, 127, 63, kPreview},
+        {kTestCard, kFormatNamed, f("argb8888"), kCArray, kRowAlign, 4},
+        {kTestCard, kFormatNamed, f("gray4"), kDither, kPreview, kInvert},
+        {kFreeValue, 11, 1, '3', kTestCard},
+        {kFreeValue, 10, 3, 'm', 's', 'b', kFormatNamed, f("gray2"), kTestCard},
     };
 
     bool ok = true;
@@ -81,6 +142,16 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
     }
     for (std::size_t i = 0; i < onRaw.size(); ++i)
         ok = ok && Write(folder, "raw.words" + std::to_string(i), EncodeConvertInput(onRaw[i], true, RawPattern(120 * 32, 2)), count);
+    for (std::size_t i = 0; i < onRawFormats.size(); ++i)
+        ok = ok && Write(folder, "raw.formats" + std::to_string(i),
+                         EncodeConvertInput(onRawFormats[i], true, RawPattern(120 * 32, 4)), count);
+    const corpus::ValidFile* withAlpha = nullptr;
+    for (const corpus::ValidFile& file : files)
+        if (file.name == "png-rgba8.png" || (!withAlpha && file.convertible))
+            withAlpha = &file;
+    for (std::size_t i = 0; withAlpha && i < inFormats.size(); ++i)
+        ok = ok && Write(folder, "formats.words" + std::to_string(i),
+                         EncodeConvertInput(inFormats[i], false, withAlpha->bytes), count);
     for (std::size_t i = 0; i < alone.size(); ++i)
         ok = ok && Write(folder, "alone.words" + std::to_string(i), EncodeConvertInput(alone[i], false, {}), count);
     return ok;
@@ -100,6 +171,7 @@ bool WriteWebSeeds(const fs::path& folder, const std::vector<corpus::ValidFile>&
     const std::vector<std::vector<std::uint8_t>> wordSets = {
         {}, {kCArray, kFormat18}, {kOutDir}, {kHelp}, {kVersion}, {kPreviewStdout}, {kStandardStream},
         {kTestCard}, {kFromRaw}, {kCArray, kCHeader}, {kSizeTurned, kRotate90},
+        {kFormatNamed, FormatByte("mono"), kPages}, {kFormatNamed, FormatByte("argb8888"), kCArray},
     };
     const corpus::ValidFile* image = nullptr;
     for (const corpus::ValidFile& file : files)
@@ -121,23 +193,49 @@ bool WriteWebSeeds(const fs::path& folder, const std::vector<corpus::ValidFile>&
 
 bool WriteRawSeeds(const fs::path& folder, std::size_t& count)
 {
-    // The header bytes of RawFuzzer.cpp: flags, turn and preview, width - 1, height - 1.
+    // The header bytes of RawFuzzer.cpp: flags (bit 0 the format's lowest bit), turn and preview,
+    // width - 1, height - 1, the rest of the format and its layout, the row alignment's power of
+    // two; each seed with a file of its layout's length.
     struct Seed {
-        std::uint8_t flags, turn, width, height;
-        std::size_t wordSize;
+        const char* format;
+        std::uint8_t flags, turn, width, height, layout, alignShift;
     };
+    constexpr std::uint8_t lsb = 0x08, pages = 0x10, invert = 0x20;
     const Seed seeds[] = {
-        {0x00, 0x00, 119, 31, 2},   // as the dialog writes
-        {0x03, 0x10, 119, 31, 4},   // 18-bit, big-endian, preview
-        {0x3C, 0x25, 15, 7, 2},     // BGR, no fixed bit, round, top-down; turned 90, mirrored, preview x2
-        {0x81, 0x47, 31, 119, 4},   // C array with header, section and alignment; turned 270, mirrored
-        {0x40, 0x9A, 0, 0, 2},      // 1 x 1 fitted, through standard input, turned 180
+        {"16", 0x00, 0x00, 119, 31, 0, 0},    // as the dialog writes
+        {"18", 0x03, 0x10, 119, 31, 0, 0},    // 18-bit, big-endian, preview
+        {"16", 0x3C, 0x25, 15, 7, 0, 0},      // BGR, no fixed bit, round, top-down; turned 90, mirrored, preview x2
+        {"18", 0x81, 0x47, 31, 119, 0, 0},    // C array with header, section and alignment; turned 270, mirrored
+        {"16", 0x40, 0x9A, 0, 0, 0, 0},       // 1 x 1 fitted, through standard input, turned 180
+        {"16", 0x80, 0x00, 4, 2, 0, 3},       // rows of 5 words aligned to 8 bytes (16), C array
+        {"rgb565", 0x82, 0x10, 14, 7, 0, 2},  // big-endian, rows of 15 words aligned to 4 bytes, C array, preview
+        {"rgb444", 0x34, 0x21, 31, 15, 0, 0}, // BGR, round, top-down, turned 90, preview x2
+        {"rgb332", 0x80, 0x40, 9, 9, 0, 0},   // C array in a section
+        {"rgb666", 0x00, 0x21, 19, 3, 0, 0},  // turned 90, preview x2
+        {"rgb888", 0x00, 0x80, 4, 3, 0, 8},   // rows padded to 256 bytes, through standard input
+        {"argb8888", 0x82, 0x10, 7, 7, 0, 0}, // big-endian, C array, preview
+        {"argb8565", 0x06, 0x10, 6, 4, 0, 0}, // big-endian, BGR, preview
+        {"rgb565a8", 0x80, 0x10, 12, 5, 0, 2}, // planes of rows aligned to 4 bytes (28, then 14), C array, preview
+        {"mono", 0x00, 0x10, 19, 12, pages | lsb, 0}, // a last page of 5 rows, preview
+        {"mono", 0x80, 0x00, 8, 15, pages, 1},        // pages, top pixel in bit 7, aligned to 2 bytes, C array
+        {"mono", 0x20, 0x10, 12, 2, invert, 0},       // rows of 13 pixels, inverted, preview
+        {"gray2", 0x80, 0x10, 4, 2, lsb | invert, 0}, // a partial byte filled from bit 0, C array, preview
+        {"gray4", 0x00, 0x33, 6, 9, 0, 0},            // turned 270, preview x3
+        {"gray8", 0x90, 0x80, 10, 4, invert, 4},      // round, inverted, rows aligned to 16 bytes, C array, standard input
     };
     bool ok = true;
     for (std::size_t i = 0; i < std::size(seeds); ++i) {
         const Seed& seed = seeds[i];
-        std::vector<std::uint8_t> input = {seed.flags, seed.turn, seed.width, seed.height};
-        const std::vector<std::uint8_t> raw = RawPattern(std::size_t{seed.width + 1u} * (seed.height + 1u), seed.wordSize);
+        const std::uint8_t row = FormatByte(seed.format);
+        std::vector<std::uint8_t> input = {static_cast<std::uint8_t>(seed.flags | (row & 1)), seed.turn, seed.width,
+                                           seed.height, static_cast<std::uint8_t>(seed.layout | row >> 1), seed.alignShift};
+        PanelFit panel;
+        panel.pages = (seed.layout & pages) != 0;
+        panel.rowAlign = 1u << seed.alignShift;
+        const Geometry size{seed.width + 1u, seed.height + 1u};
+        const Rotation turn = static_cast<Rotation>(seed.turn & 0x03);
+        const std::uint64_t length = ShapeOf(kFormatRows[row].format, OrientedGeometry(size, turn), panel).length;
+        std::vector<std::uint8_t> raw = RawPattern(static_cast<std::size_t>(length), 1);
         input.insert(input.end(), raw.begin(), raw.end());
         ok = ok && Write(folder, "raw" + std::to_string(i), input, count);
     }
@@ -153,6 +251,10 @@ bool WriteArgsSeeds(const fs::path& folder, std::size_t& count)
         {"--test-card", "--size", "64x48", "card.raw", "--depfile", "card.d"},
         {"--out-dir", "out", "logo.png", "logo.png"},
         {"--help"},
+        {"-f", "mono", "--pages", "--preview", "logo-preview.png", "logo.png", "logo.raw"},
+        {"--from-raw", "-f", "gray8", "--size", "240x32", "--invert", "old.raw", "--c-array", "old.c"},
+        {"-f", "gray4", "--bit-order", "lsb", "--row-align", "4", "logo.png", "logo.raw"},
+        {"-f", "argb8888", "--bottom-up", "-", "-"},
     };
     // Every example of --help, with paths into the folder.
     std::istringstream help(HelpText());
@@ -187,7 +289,10 @@ bool WriteArgsSeeds(const fs::path& folder, std::size_t& count)
     std::vector<std::string> words = OptionSpellings();
     words.insert(words.end(), {"16", "18", "120x32", "32x120", "1x1", "90", "180", "270", "horizontal", "vertical",
                                "ff8000", "#000000", "32", "4096", "64", "raw", ".extflash", "logo.png", "old.raw",
-                               "out", "-", "--", "="});
+                               "out", "-", "--", "=", "msb", "lsb", "1", "4", "256", "240x32"});
+    for (const FormatRow& row : kFormatRows)
+        if (row.named)
+            words.push_back(row.name);
     for (std::size_t i = 0; i < words.size(); ++i)
         dictionary += "word" + std::to_string(i) + "=\"" + words[i] + "\"\n";
     return ok && fixtures::WriteBytes((folder.parent_path() / "args.dict").string(),

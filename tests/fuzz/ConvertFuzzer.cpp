@@ -2,9 +2,12 @@
 // command line's words (ConvertInput.h), its rest is the source, given as a file and on standard
 // input. The run goes through the command line's own parser and runner. Checked: the exit status
 // and message of usage errors and refusals; only the files the words name are written, and only
-// after success; raw targets read back as they were written, and a raw file converted to a raw
-// target comes out unchanged; the preview matches the target; standard input gives what the file
-// gives; and without options the command line writes what the dialog writes.
+// after success; raw targets have the length of their format's file shape (stride, pages,
+// planes) and read back as they were written, and a raw file converted to a raw target comes out
+// unchanged but for its padding, which is written as zeros; a C array holds the raw file's
+// bytes, in words for word formats and bytes for the rest, and names its format; the preview
+// matches the target; standard input gives what the file gives; and without options the command
+// line writes what the dialog writes.
 #include "CliRun.h"
 #include "ConvertInput.h"
 #include "Scratch.h"
@@ -37,6 +40,27 @@ bool ReadRaw(const std::vector<std::uint8_t>& raw, ByteOrder order, PackedImage&
     MemorySource source(raw.data(), raw.size());
     std::string reason;
     return ReadRawSource(source, order, image, reason) == Outcome::Success;
+}
+
+// Bytes of one of a C array's values: a word format's word, else a byte.
+std::size_t ElementBytes(PixelFormat format)
+{
+    const FormatRow& row = FormatOf(format);
+    return row.kind == FormatKind::Word ? row.wordBytes : 1;
+}
+
+// A C array's values as the bytes a little-endian controller holds; false when a value does not
+// fit its element.
+bool ArrayBytes(const std::vector<std::uint32_t>& values, std::size_t elementBytes, std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    for (const std::uint32_t value : values) {
+        if (elementBytes < 4 && value >> (8 * elementBytes) != 0)
+            return false;
+        for (std::size_t k = 0; k < elementBytes; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+    }
+    return true;
 }
 
 // The target is made here, with these names; the dialog's comparison runs beside it.
@@ -84,13 +108,14 @@ std::set<std::string> FilesWritten(const Setting& setting, const CommandLine& li
     return names;
 }
 
-// True for a run a dialog could have made: one file to a raw target in the default layout.
+// True for a run a dialog could have made: one file to a raw target of 16 or 18 in the default
+// layout.
 bool IsDialogJob(const Setting& setting, const CommandLine& line)
 {
     const PipelineOptions& options = line.options;
     const Geometry size;
-    return line.outDir.empty() && line.sources.size() == 1 && line.sources[0] == setting.paths.source
-        && line.target == setting.paths.target && line.depfile.empty() && options.previewPath.empty()
+    return !FormatOf(options.format).named && line.outDir.empty() && line.sources.size() == 1
+        && line.sources[0] == setting.paths.source && line.target == setting.paths.target && line.depfile.empty() && options.previewPath.empty()
         && options.targetKind == TargetKind::Raw && options.byteOrder == ByteOrder::Little && !options.dither
         && !options.background && !options.fromRaw && !options.testCard && options.panel.IsDefault()
         && options.panel.LayoutOf(options.format).IsPlain() && options.geometry.width == size.width
@@ -125,38 +150,48 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
     shaped.format = options.format;
     shaped.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
     shaped.panel = options.panel;
-    const std::size_t pixels = shaped.geometry.PixelCount();
+    const FileShape shape = ShapeOf(shaped);
 
     // The image the target holds, from the target itself.
     PackedImage image = shaped;
     bool imageKnown = false;
     if (!line.target.empty() && options.targetKind == TargetKind::Raw) {
         const std::vector<std::uint8_t>& raw = bytesOf(line.target);
-        if (raw.size() != pixels * WordSize(options.format))
-            Fail("a raw target is not one word a pixel of the turned size", args);
-        if (options.fromRaw && raw != input.source)
-            Fail("a raw file converted to a raw target came out changed", args);
+        if (raw.size() != shape.length)
+            Fail("a raw target's length is not its format's file shape of the turned size", args);
         imageKnown = ReadRaw(raw, options.byteOrder, image);
         if (!imageKnown)
             Fail("a raw target does not read back", args);
+        if (RawBytes(image, options.byteOrder) != raw)
+            Fail("a raw target's values, read back, do not give its bytes back", args);
     }
+    // A raw source as the tool reads it: its values written again, the padding zero.
+    PackedImage fromRaw = shaped;
+    if (options.fromRaw && !ReadRaw(input.source, options.byteOrder, fromRaw))
+        Fail("a raw source of the wrong length was converted", args);
+    const std::vector<std::uint8_t> rawSource = options.fromRaw ? RawBytes(fromRaw, options.byteOrder)
+                                                                : std::vector<std::uint8_t>();
+    if (options.fromRaw && imageKnown && bytesOf(line.target) != rawSource)
+        Fail("a raw file converted to a raw target came out changed", args);
     if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
         const std::vector<std::uint32_t> values = fuzzing::ArrayValues(bytesOf(line.target));
-        if (values.size() != pixels)
-            Fail("a C array does not hold one value a pixel of the turned size", args);
-        if (options.fromRaw) {
-            PackedImage fromRaw = shaped;
-            if (!ReadRaw(input.source, options.byteOrder, fromRaw))
-                Fail("a raw source of the wrong length was converted", args);
-            for (std::size_t i = 0; i < pixels; ++i)
-                if (values[i] != StoredWord(options.format, options.byteOrder, fromRaw.words[i]))
-                    Fail("a C array's value differs from the raw source's word", args);
-        }
+        const std::size_t elementBytes = ElementBytes(options.format);
+        std::vector<std::uint8_t> bytes;
+        if (values.size() * elementBytes != shape.length)
+            Fail("a C array does not hold the bytes of its format's file shape of the turned size", args);
+        if (!ArrayBytes(values, elementBytes, bytes))
+            Fail("a C array's value does not fit its element", args);
+        if (options.fromRaw && bytes != rawSource)
+            Fail("a C array's values differ from the raw source's bytes", args);
         if (IsFile(options.headerPath)) {
             const std::vector<std::uint8_t>& header = bytesOf(options.headerPath);
+            const FormatRow& row = FormatOf(options.format);
             const std::string width = "_WIDTH " + std::to_string(shaped.geometry.width) + "\n";
-            if (std::search(header.begin(), header.end(), width.begin(), width.end()) == header.end())
-                Fail("the C header does not give the turned width", args);
+            const std::string format = "_FORMAT "
+                                     + (row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel)) + "\n";
+            for (const std::string& macro : {width, format})
+                if (std::search(header.begin(), header.end(), macro.begin(), macro.end()) == header.end())
+                    Fail("the C header does not give " + macro.substr(0, macro.size() - 1), args);
         }
     }
     if (!options.previewPath.empty()) {
@@ -263,7 +298,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string problem;
     const bool parsed = ParseCommandLine(args, line, problem);
     if (parsed && input.fitRaw && line.options.fromRaw)
-        input.source.resize(std::min<std::size_t>(line.options.geometry.PixelCount() * WordSize(line.options.format), 1u << 20));
+        input.source.resize(std::min<std::size_t>(
+            ShapeOf(line.options.format, OrientedGeometry(line.options.geometry, line.options.panel.orientation.rotation),
+                    line.options.panel).length,
+            1u << 20));
     // Sizes far beyond a small display's are the benchmarks' and the hostile corpus's matter:
     // a test card or raw file of millions of pixels only slows fuzzing down.
     if (parsed && line.options.geometry.PixelCount() > (1u << 18))

@@ -1,6 +1,8 @@
 // Decoding and encoding the whole-conversion fuzz target's prefix of words.
 #include "ConvertInput.h"
 
+#include "convert/pixels/Format.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -8,10 +10,22 @@
 namespace fuzzing {
 namespace {
 // Options whose values are no paths: any text may go there without the run writing elsewhere.
+// Bytes past the end wrap onto the first ten, as before the table grew.
 const char* const kValueOptions[] = {
     "-f", "--size", "--c-name", "--c-section", "--c-align", "--background",
-    "--preview-scale", "--rotate", "--flip", "--ext",
+    "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align",
 };
+constexpr std::size_t kFirstValueOptions = 10;
+
+const char* ValueOption(std::uint8_t byte)
+{
+    return kValueOptions[byte < std::size(kValueOptions) ? byte : byte % kFirstValueOptions];
+}
+
+Word WordOf(std::uint8_t byte)
+{
+    return static_cast<Word>(byte < kWordCount ? byte : byte % kFirstWordCount);
+}
 
 // Reads the prefix's bytes one at a time; past the end it gives zeros and counts them.
 struct Reader {
@@ -92,7 +106,7 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
     case kHelp: add({"--help"}); break;
     case kVersion: add({"-V"}); break;
     case kFreeValue: {
-        const char* option = kValueOptions[in.Next() % std::size(kValueOptions)];
+        const char* option = ValueOption(in.Next());
         std::string value;
         for (std::size_t length = in.Next(); length > 0; --length)
             value += static_cast<char>(in.Next());
@@ -102,6 +116,13 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
             add({option, value});
         break;
     }
+    case kFormatNamed: add({"-f", kFormatRows[in.Next() % std::size(kFormatRows)].name}); break;
+    case kBitOrderMsb: add({"--bit-order", "msb"}); break;
+    case kBitOrderLsb: add({"--bit-order", "lsb"}); break;
+    case kPages: add({"--pages"}); break;
+    case kInvert: add({"--invert"}); break;
+    case kBottomUp: add({"--bottom-up"}); break;
+    case kRowAlign: add({"--row-align", std::to_string(1u << in.Next() % 9)}); break;
     case kWordCount: break;
     }
 }
@@ -115,7 +136,7 @@ ConvertInput DecodeConvertInput(const std::uint8_t* data, std::size_t size, cons
     input.fitRaw = (header & kFitRaw) != 0;
     bool pathGiven = false, testCard = false, optionsEnded = false;
     for (unsigned count = header & 0x0Fu; count > 0; --count)
-        AppendWords(static_cast<Word>(in.Next() % kWordCount), in, paths, input, pathGiven, testCard, optionsEnded);
+        AppendWords(WordOf(in.Next()), in, paths, input, pathGiven, testCard, optionsEnded);
     if (addPaths && !pathGiven) {
         if (!testCard)
             input.args.push_back(paths.source);
@@ -132,9 +153,11 @@ std::vector<std::uint8_t> EncodeConvertInput(const std::vector<std::uint8_t>& wo
     // Counts the words by reading them as the decoder does.
     unsigned count = 0;
     for (std::size_t at = 0; at < words.size(); ++count) {
-        switch (static_cast<Word>(words[at++])) {
+        switch (WordOf(words[at++])) {
         case kSizeFromBytes: at += 2; break;
-        case kPreviewScale: at += 1; break;
+        case kPreviewScale:
+        case kFormatNamed:
+        case kRowAlign: at += 1; break;
         case kFreeValue: at += 2 + (at + 1 < words.size() ? words[at + 1] : 0); break;
         default: break;
         }

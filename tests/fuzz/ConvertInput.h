@@ -3,8 +3,12 @@
 // writes inputs in the same form.
 //
 //   byte 0      bits 0-3: how many words follow (0-15); bit 4: fit the bytes to --from-raw
-//   words       one byte each, a Word (modulo kWordCount); some read one or more bytes after it
+//   words       one byte each, a Word; some read one or more bytes after it
 //   the rest    the source's bytes, in the source file and on standard input alike
+//
+// A byte names the word of its number; bytes past the table wrap onto its first kFirstWordCount
+// words, as every byte did before the table grew, so the kept corpus and regressions keep their
+// words.
 //
 // When no word names a path, SOURCE TARGET follow the options (TARGET alone after --test-card).
 // Option words after "--" are paths too, relative ones: the run's folder is the current one.
@@ -60,8 +64,22 @@ enum Word : std::uint8_t {
     kFreeValue,      // an option that takes no path (next byte), with a value of the next bytes
                      // (a length byte, then that many; cut at a NUL, as a command line would);
                      // nothing after "--", where they would be paths
+    // The formats of display libraries and their layout options. Their bytes named the first
+    // words before the table grew (40 was -f 16, 44 --size from bytes, 45 --size 32x120), so they
+    // are ordered for kept inputs to change least: --bottom-up, nothing new for 16, takes -f 16's
+    // byte; words that read a byte and leave 16 and 18 valid take the two --size ones.
+    kBottomUp,
+    kBitOrderMsb,    // --bit-order msb
+    kBitOrderLsb,    // --bit-order lsb
+    kPages,
+    kRowAlign,       // --row-align 2^(the next byte modulo 9): 1 to 256
+    kFormatNamed,    // -f NAME, NAME the format table's row of the next byte (modulo the rows)
+    kInvert,
     kWordCount
 };
+
+// The words the table had before the formats' own: bytes from kWordCount up wrap onto these.
+constexpr std::uint8_t kFirstWordCount = kBottomUp;
 
 constexpr std::uint8_t kFitRaw = 0x10;
 

@@ -1,15 +1,27 @@
-// Fuzz target for reading raw files back (--from-raw): the input's first four bytes pick the
-// format, byte order, panel options, size and preview, the rest is the raw file.
+// Fuzz target for reading raw files back (--from-raw): the input's first six bytes pick the
+// format, byte order, panel options, layout, size and preview, the rest is the raw file.
 //
-//   byte 0  bit 0: 18-bit; 1: big-endian; 2: BGR; 3: no always-set bit; 4: rounded levels;
-//           5: top row first; 6: fit the bytes to the size; 7: a C array with its header
+//   byte 0  bit 0: the format's lowest bit (see byte 4); 1: big-endian; 2: BGR; 3: no always-set
+//           bit; 4: rounded levels; 5: top row first; 6: fit the bytes to the size; 7: a C
+//           array with its header
 //   byte 1  bits 0-1: turn; 2-3: mirror; 4-5: preview scale (0: none); 6: section and
 //           alignment; 7: through standard input
 //   byte 2, 3  width - 1, height - 1
+//   byte 4  bits 0-2: the format's row above byte 0's bit 0, modulo the rows (0 and 1: 16 and 18,
+//           so that 0 here keeps the first four bytes' meaning from before the formats grew);
+//           3: bits filled from bit 0 (--bit-order lsb); 4: pages; 5: inverted grey
+//   byte 5  row alignment 2^(byte modulo 9)
 //
-// A file of one word a pixel of the turned size reads back to exactly its bytes, anything else is
-// refused with the size message; the preview shows every word where the panel's row order puts
-// it; the C array holds each word as stored; standard input gives what the file gives.
+// Options that mean nothing with the format are left out, as the command line refuses them;
+// pages are written top page first. The file's shape (rows or pages, stride, alpha plane) is
+// worked out here from each format's bits a pixel, apart from the engine's. A file of that length
+// reads back: each pixel's value is the bits the layout puts where it says, and written again it
+// gives the file's bytes with its padding (bytes past a row, bits past its last pixel or the last
+// page's rows) zeroed; anything else is refused with the size message. The preview shows each
+// value where the row order puts it (a grey level as that grey, the alpha as stored); the C
+// array holds the raw file's bytes in values of its element type (words of word formats, bytes
+// of the rest) and its header the turned size, NAME_STRIDE and NAME_FORMAT; standard input gives
+// what the file gives.
 #include "CliRun.h"
 #include "Scratch.h"
 
@@ -22,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -33,16 +46,25 @@ std::string g_description; // the options of the current input, for a failure's 
     std::abort();
 }
 
+constexpr std::size_t kHeaderBytes = 6;
+
 PipelineOptions OptionsFrom(const std::uint8_t* data)
 {
     PipelineOptions options;
     options.fromRaw = true;
-    options.format = data[0] & 0x01 ? PixelFormat::Rgb666 : PixelFormat::Rgb565;
-    options.byteOrder = data[0] & 0x02 ? ByteOrder::Big : ByteOrder::Little;
-    options.panel.bgr = (data[0] & 0x04) != 0;
-    options.panel.fixedBit = (data[0] & 0x08) == 0;
+    options.format = kFormatRows[((data[4] & 0x07u) << 1 | (data[0] & 0x01u)) % std::size(kFormatRows)].format;
+    const FormatRow& row = FormatOf(options.format);
+    const bool packed = row.kind == FormatKind::PackedBits;
+    const bool words = !packed && row.kind != FormatKind::ByteSequence;
+    options.byteOrder = (data[0] & 0x02) && words ? ByteOrder::Big : ByteOrder::Little;
+    options.panel.bgr = (data[0] & 0x04) != 0 && !row.IsGrey();
+    options.panel.fixedBit = (data[0] & 0x08) == 0 || row.fixedBits == 0;
     options.panel.levels = data[0] & 0x10 ? Levels::Round : Levels::Truncate;
-    options.panel.rows = data[0] & 0x20 ? RowOrder::TopDown : RowOrder::BottomUp;
+    options.panel.pages = (data[4] & 0x10) != 0 && options.format == PixelFormat::Mono;
+    options.panel.rows = (data[0] & 0x20) || options.panel.pages ? RowOrder::TopDown : RowOrder::BottomUp;
+    options.panel.bitOrder = (data[4] & 0x08) && packed ? BitOrder::LsbFirst : BitOrder::MsbFirst;
+    options.panel.invert = (data[4] & 0x20) != 0 && row.IsGrey();
+    options.panel.rowAlign = 1u << data[5] % 9;
     options.targetKind = data[0] & 0x80 ? TargetKind::CArray : TargetKind::Raw;
     options.panel.orientation.rotation = static_cast<Rotation>(data[1] & 0x03);
     options.panel.orientation.flip = static_cast<Flip>((data[1] >> 2 & 0x03) % 3);
@@ -58,8 +80,10 @@ PipelineOptions OptionsFrom(const std::uint8_t* data)
 std::string Describe(const PipelineOptions& options, std::size_t length)
 {
     const Orientation& turn = options.panel.orientation;
-    return std::to_string(options.geometry.width) + "x" + std::to_string(options.geometry.height)
-         + (options.format == PixelFormat::Rgb666 ? " 18-bit" : " 16-bit")
+    const PanelFit& panel = options.panel;
+    return std::to_string(options.geometry.width) + "x" + std::to_string(options.geometry.height) + " -f "
+         + FormatOf(options.format).name + (panel.bitOrder == BitOrder::LsbFirst ? " lsb" : "")
+         + (panel.pages ? " pages" : "") + (panel.invert ? " invert" : "") + " row-align " + std::to_string(panel.rowAlign)
          + (options.byteOrder == ByteOrder::Big ? " big-endian" : "") + (options.panel.bgr ? " bgr" : "")
          + (options.panel.fixedBit ? "" : " no-fixed-bit") + (options.panel.levels == Levels::Round ? " round" : "")
          + (options.panel.rows == RowOrder::TopDown ? " top-down" : "") + " rotation " + std::to_string(int(turn.rotation))
@@ -67,7 +91,117 @@ std::string Describe(const PipelineOptions& options, std::size_t length)
          + (options.targetKind == TargetKind::CArray ? " c-array" : "") + ", " + std::to_string(length) + " bytes";
 }
 
-// Every pixel of the preview is the colour its word shows, scale x scale times.
+// How a format's file lies, from formats.md's table rather than the engine's: the bits a pixel
+// takes in a row (the colour plane's for rgb565a8) and the bytes of a C array's values.
+struct Stored {
+    unsigned rowBits;
+    unsigned elementBytes;
+    bool alphaPlane;
+};
+
+Stored StoredOf(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Rgb565: return {16, 2, false};
+    case PixelFormat::Rgb666: return {32, 4, false};
+    case PixelFormat::NamedRgb565: return {16, 2, false};
+    case PixelFormat::Rgb444: return {16, 2, false};
+    case PixelFormat::Rgb332: return {8, 1, false};
+    case PixelFormat::Rgb666Bytes: return {24, 1, false};
+    case PixelFormat::Rgb888: return {24, 1, false};
+    case PixelFormat::Argb8888: return {32, 4, false};
+    case PixelFormat::Argb8565: return {24, 1, false};
+    case PixelFormat::Rgb565A8: return {16, 1, true};
+    case PixelFormat::Mono: return {1, 1, false};
+    case PixelFormat::Gray2: return {2, 1, false};
+    case PixelFormat::Gray4: return {4, 1, false};
+    case PixelFormat::Gray8: return {8, 1, false};
+    }
+    Fail("a format the harness does not know: " + std::to_string(static_cast<int>(format)));
+}
+
+// The file of one format, size and panel: its rows (pages), their stride, the alpha plane's rows,
+// and for every byte the bits that hold pixels (the rest is padding).
+struct FileLayout {
+    std::size_t rowBytes = 0, stride = 0, rows = 0, alphaStride = 0;
+    std::vector<std::uint8_t> used;
+};
+
+FileLayout LayoutOf(PixelFormat format, const Geometry& size, const PanelFit& panel)
+{
+    const Stored stored = StoredOf(format);
+    FileLayout layout;
+    const bool pages = panel.pages;
+    const bool lsb = panel.bitOrder == BitOrder::LsbFirst;
+    layout.rows = pages ? (size.height + 7) / 8 : size.height;
+    layout.rowBytes = pages ? size.width : (std::size_t{size.width} * stored.rowBits + 7) / 8;
+    layout.stride = (layout.rowBytes + panel.rowAlign - 1) / panel.rowAlign * panel.rowAlign;
+    layout.alphaStride = stored.alphaPlane ? layout.stride / 2 : 0;
+    layout.used.assign((layout.stride + layout.alphaStride) * layout.rows, 0);
+    for (std::size_t r = 0; r < layout.rows; ++r) {
+        std::uint8_t* row = layout.used.data() + r * layout.stride;
+        std::fill(row, row + layout.rowBytes, 0xFF);
+        // The bits of a row's last byte before the padding, or of each byte of a page (fewer in
+        // a last page of fewer than 8 rows), at the end the bit order fills first.
+        const auto bits = static_cast<unsigned>(pages ? std::min<std::size_t>(8, size.height - 8 * r)
+                                                      : std::size_t{size.width} * stored.rowBits - 8 * (layout.rowBytes - 1));
+        const std::uint8_t partial = static_cast<std::uint8_t>(lsb ? (1u << bits) - 1u : 0xFFu << (8 - bits));
+        if (pages)
+            std::fill(row, row + layout.rowBytes, partial);
+        else
+            row[layout.rowBytes - 1] = partial;
+        if (stored.alphaPlane) {
+            std::uint8_t* alpha = layout.used.data() + layout.stride * layout.rows + r * layout.alphaStride;
+            std::fill(alpha, alpha + size.width, 0xFF);
+        }
+    }
+    return layout;
+}
+
+// Pixel x of the file's row (page row) i, from the file's bytes where the layout puts them.
+std::uint32_t ValueAt(const std::vector<std::uint8_t>& raw, const FileLayout& layout, const PackedImage& image,
+                      ByteOrder order, std::uint32_t x, std::uint32_t i)
+{
+    const FormatRow& row = FormatOf(image.format);
+    const Stored stored = StoredOf(image.format);
+    const bool lsb = image.panel.bitOrder == BitOrder::LsbFirst;
+    auto word = [&](const std::uint8_t* at, unsigned bytes) {
+        std::uint32_t value = 0;
+        for (unsigned k = 0; k < bytes; ++k)
+            value |= std::uint32_t{at[order == ByteOrder::Big ? bytes - 1 - k : k]} << (8 * k);
+        return value;
+    };
+    if (image.panel.pages) {
+        const std::uint8_t byte = raw[i / 8 * layout.stride + x];
+        return byte >> (lsb ? i % 8 : 7 - i % 8) & 1u;
+    }
+    const std::uint8_t* line = raw.data() + std::size_t{i} * layout.stride;
+    switch (row.kind) {
+    case FormatKind::Word:
+        return word(line + std::size_t{x} * stored.rowBits / 8, stored.rowBits / 8);
+    case FormatKind::ByteSequence: {
+        // Highest field first.
+        std::uint32_t value = 0;
+        for (unsigned k = 0; k < stored.rowBits / 8; ++k)
+            value = value << 8 | line[std::size_t{x} * stored.rowBits / 8 + k];
+        return value;
+    }
+    case FormatKind::WordAndAlpha:
+        return word(line + std::size_t{x} * 3, 2) | std::uint32_t{line[std::size_t{x} * 3 + 2]} << row.alpha.shift;
+    case FormatKind::Planes: {
+        const std::uint8_t alpha = raw[layout.stride * layout.rows + std::size_t{i} * layout.alphaStride + x];
+        return word(line + std::size_t{x} * 2, 2) | std::uint32_t{alpha} << row.alpha.shift;
+    }
+    case FormatKind::PackedBits: {
+        const unsigned bits = stored.rowBits, offset = x * bits % 8;
+        return line[std::size_t{x} * bits / 8] >> (lsb ? offset : 8 - bits - offset) & ((1u << bits) - 1u);
+    }
+    }
+    return 0;
+}
+
+// Every pixel of the preview is the colour its value shows, scale x scale times: a grey level as
+// that grey (the level's share of 255, turned over for inverted grey), an alpha as stored.
 void CheckPreview(const std::vector<std::uint8_t>& png, const PackedImage& image, unsigned scale)
 {
     CxImage decoded;
@@ -79,36 +213,67 @@ void CheckPreview(const std::vector<std::uint8_t>& png, const PackedImage& image
     if (pixels.Width() != size.width * scale || pixels.Height() != size.height * scale)
         Fail("the preview is not the turned size times the scale");
     const WordLayout layout = image.Layout();
+    const FormatRow& row = layout.Row();
+    if (pixels.HasAlpha() != row.HasAlpha())
+        Fail(row.HasAlpha() ? "the preview of an alpha format has no alpha" : "the preview has an alpha it does not need");
+    const std::uint32_t top = (1u << row.greyBits) - 1u;
     for (std::uint32_t y = 0; y < pixels.Height(); ++y) {
         const std::uint8_t* bgr = pixels.RowFromTop(y);
-        const std::uint32_t* row = image.words.data() + std::size_t{FileRow(image.panel.rows, size.height, y / scale)} * size.width;
+        const std::uint8_t* alpha = row.HasAlpha() ? pixels.AlphaRowFromTop(y) : nullptr;
+        const std::uint32_t* values = image.words.data() + std::size_t{FileRow(image.panel.rows, size.height, y / scale)} * size.width;
         for (std::uint32_t x = 0; x < pixels.Width(); ++x, bgr += 3) {
-            const Colour shown = ShownColour(layout, row[x / scale]);
+            const std::uint32_t value = values[x / scale];
+            Colour shown = ShownColour(layout, value);
+            if (row.IsGrey()) {
+                const std::uint32_t level = (value & top) ^ (layout.invert ? top : 0u);
+                const auto grey = static_cast<std::uint8_t>(level * (255u / top));
+                shown = {grey, grey, grey};
+            }
             if (bgr[0] != shown.blue || bgr[1] != shown.green || bgr[2] != shown.red)
-                Fail("a preview pixel is not the colour its word shows at " + std::to_string(x) + "," + std::to_string(y));
+                Fail("a preview pixel is not the colour its value shows at " + std::to_string(x) + "," + std::to_string(y));
+            if (alpha && alpha[x] != static_cast<std::uint8_t>(value >> row.alpha.shift))
+                Fail("a preview pixel's alpha is not its value's at " + std::to_string(x) + "," + std::to_string(y));
         }
     }
 }
 
-// The C array's initializer holds each word as stored; its header gives the turned size.
+// The C array's initializer holds the raw file's bytes in values of its element type; its header
+// gives the turned size, the stride (for every named format and every padded one) and the format.
 void CheckCArray(const std::vector<std::uint8_t>& sourceBytes, const std::vector<std::uint8_t>& headerBytes,
-                 const PackedImage& image, const PipelineOptions& options)
+                 const PackedImage& image, const PipelineOptions& options, const FileLayout& layout,
+                 const std::vector<std::uint8_t>& file)
 {
     const std::string text(sourceBytes.begin(), sourceBytes.end()), header(headerBytes.begin(), headerBytes.end());
+    const FormatRow& row = FormatOf(image.format);
+    const unsigned elementBytes = StoredOf(image.format).elementBytes;
     const std::vector<std::uint32_t> values = fuzzing::ArrayValues(sourceBytes);
     if (values.empty())
         Fail("the C array has no initializer");
+    if (values.size() * elementBytes != file.size())
+        Fail("the C array holds " + std::to_string(values.size()) + " values, not the file's "
+             + std::to_string(file.size()) + " bytes");
     for (std::size_t i = 0; i < values.size(); ++i)
-        if (i >= image.words.size() || values[i] != StoredWord(image.format, options.byteOrder, image.words[i]))
-            Fail("the C array's value " + std::to_string(i) + " is not the word as stored");
-    if (values.size() != image.words.size())
-        Fail("the C array holds fewer values than pixels");
+        for (unsigned k = 0; k < 4; ++k) {
+            const auto byte = static_cast<std::uint8_t>(values[i] >> (8 * k));
+            if (k < elementBytes ? byte != file[i * elementBytes + k] : byte != 0)
+                Fail("the C array's value " + std::to_string(i) + " is not the file's bytes");
+        }
+    const std::string type = "const uint" + std::to_string(8 * elementBytes) + "_t ";
+    if (text.find(type) == std::string::npos || header.find("extern " + type) == std::string::npos)
+        Fail("the C array is not of " + type);
     if (text.find("#include \"image.h\"") == std::string::npos)
         Fail("the C array does not include its header");
+    const std::string format = row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel);
     for (const std::string& macro : {"_WIDTH " + std::to_string(image.geometry.width) + "\n",
-                                     "_HEIGHT " + std::to_string(image.geometry.height) + "\n"})
+                                     "_HEIGHT " + std::to_string(image.geometry.height) + "\n", "_FORMAT " + format + "\n"})
         if (header.find(macro) == std::string::npos)
-            Fail("the C header does not give the turned size");
+            Fail("the C header does not give " + macro.substr(0, macro.size() - 1));
+    // The dialog's two formats keep their old header unless their rows are padded.
+    const bool strideGiven = row.named || image.panel.rowAlign > 1;
+    const std::string stride = "_STRIDE " + std::to_string(layout.stride) + "\n";
+    if ((header.find(stride) != std::string::npos) != strideGiven
+        || (!strideGiven && header.find("_STRIDE") != std::string::npos))
+        Fail(strideGiven ? "the C header does not give " + stride.substr(0, stride.size() - 1) : "the C header gives a stride");
     if (!options.section.empty() && text.find(options.section) == std::string::npos)
         Fail("the C array is not placed in its section");
 }
@@ -116,7 +281,7 @@ void CheckCArray(const std::vector<std::uint8_t>& sourceBytes, const std::vector
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 4)
+    if (size < kHeaderBytes)
         return 0;
     static const fuzzing::ScratchFolder folder("raw");
     static const std::string rawPath = folder.File("input.raw"), targetPath = folder.File("image.c"),
@@ -124,12 +289,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PipelineOptions options = OptionsFrom(data);
     const Geometry turned = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
-    const std::size_t expected = turned.PixelCount() * WordSize(options.format);
-    std::vector<std::uint8_t> raw(data + 4, data + size);
+    const FileLayout layout = LayoutOf(options.format, turned, options.panel);
+    const std::size_t expected = layout.used.size();
+    std::vector<std::uint8_t> raw(data + kHeaderBytes, data + size);
     if (data[0] & 0x40)
         raw.resize(expected);
     const bool viaStandardInput = (data[1] & 0x80) != 0;
     g_description = Describe(options, raw.size()) + (viaStandardInput ? " on standard input" : "");
+
+    const FileShape shape = ShapeOf(options.format, turned, options.panel);
+    if (shape.length != expected || shape.stride != layout.stride || shape.rows != layout.rows)
+        Fail("the engine's file shape (" + std::to_string(shape.rows) + " rows of " + std::to_string(shape.stride) + ", "
+             + std::to_string(shape.length) + " bytes) is not the layout's (" + std::to_string(layout.rows) + " rows of "
+             + std::to_string(layout.stride) + ", " + std::to_string(expected) + " bytes)");
+    // The file as the tool writes it again: its padding zero.
+    std::vector<std::uint8_t> written(raw.size());
+    if (raw.size() == expected)
+        for (std::size_t i = 0; i < expected; ++i)
+            written[i] = raw[i] & layout.used[i];
 
     folder.Empty();
     fuzzing::WriteScratch(rawPath, raw.data(), raw.size());
@@ -145,8 +322,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read == Outcome::Success) {
         if (image.geometry.width != turned.width || image.geometry.height != turned.height || image.format != options.format)
             Fail("the raw file was read in another size or format");
-        if (RawBytes(image, options.byteOrder) != raw)
-            Fail("the raw file's words do not give its bytes back");
+        if (image.words.size() != turned.PixelCount())
+            Fail("the raw file gave " + std::to_string(image.words.size()) + " values, not one a pixel");
+        for (std::uint32_t i = 0; i < turned.height; ++i)
+            for (std::uint32_t x = 0; x < turned.width; ++x)
+                if (image.words[std::size_t{i} * turned.width + x] != ValueAt(raw, layout, image, options.byteOrder, x, i))
+                    Fail("pixel " + std::to_string(x) + " of the file's row " + std::to_string(i)
+                         + " was read from other bits than the layout's");
+        if (RawBytes(image, options.byteOrder) != written)
+            Fail("the raw file's values do not give its bytes back, its padding zero");
     }
 
     // The job, from the file or from standard input, to a C array or raw target and a preview.
@@ -165,17 +349,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the job's outcome differs from the reader's: " + OutcomeMessage(job.outcome).str());
 
     const fuzzing::FolderContents files = folder.Contents();
-    const std::size_t written = options.previewPath.empty() ? 1 : 2;
+    const std::size_t outputs = options.previewPath.empty() ? 1 : 2;
     const std::size_t headers = options.targetKind == TargetKind::CArray ? 1 : 0;
-    if (files.size() != 1 + (read == Outcome::Success ? written + headers : 0))
+    if (files.size() != 1 + (read == Outcome::Success ? outputs + headers : 0))
         Fail("the job wrote other files than its target, header and preview, or wrote after a refusal");
     if (read != Outcome::Success)
         return 0;
     const std::vector<std::uint8_t>& target = files.at("image.c");
-    if (options.targetKind == TargetKind::Raw && target != raw)
-        Fail("a raw file converted to a raw target came out changed");
+    if (options.targetKind == TargetKind::Raw && target != written)
+        Fail("a raw file converted to a raw target came out changed (other than its padding zeroed)");
     if (options.targetKind == TargetKind::CArray)
-        CheckCArray(target, files.at("image.h"), image, options);
+        CheckCArray(target, files.at("image.h"), image, options, layout, written);
     if (!options.previewPath.empty())
         CheckPreview(files.at("preview.png"), image, options.previewScale);
     return 0;
