@@ -691,6 +691,11 @@ bool ParseExtension(const std::string& value, std::string& extension, std::strin
         problem = "--ext needs an extension such as raw, not '" + value + "'";
         return false;
     }
+    // A line break would end a depfile's rule; no control character belongs in a file name.
+    if (std::any_of(tail.begin(), tail.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        problem = "--ext needs an extension such as raw, without control characters";
+        return false;
+    }
     extension = tail;
     return true;
 }

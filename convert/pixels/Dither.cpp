@@ -20,11 +20,6 @@ int FromSixteenths(int sixteenths)
 }
 } // namespace
 
-void DitherToFormat(PixelFormat format, ImageBuffer& image)
-{
-    DitherToLayout(WordLayout::Of(format), image);
-}
-
 void DitherToLayout(const WordLayout& layout, ImageBuffer& image)
 {
     // Each channel's shown value depends on that channel alone (its field holds any always-set

@@ -208,6 +208,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--out-dir", "out", "--ext", "", "a"}, "--ext needs an extension"},
         {{"--out-dir", "out", "--ext", "../x", "a"}, "--ext needs an extension"},
         {{"--out-dir", "out", "--ext", "tar.gz", "a"}, "--ext needs an extension"},
+        {{"--out-dir", "out", "--ext", "r\naw", "a"}, "--ext needs an extension such as raw, without control characters"},
+        {{"--out-dir", "out", "--ext", "raw\x7f", "a"}, "without control characters"},
         {{"--preview", "", "a"}, "--preview needs a file name"},
         {{"--out-dir", "out", "--preview", "p.png", "a"}, "--preview takes one source"},
         {{"--out-dir", "out", "--c-array", "--c-name", "x", "a"}, "--c-name names one array"},

@@ -136,16 +136,6 @@ TEST(WordLayout, DitheringLandsOnTheLayoutsOwnColoursAndKeepsTheAverage)
     }
 }
 
-TEST(WordLayout, DitheringInTheDialogsLayoutIsTheFormatsDithering)
-{
-    for (PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb666}) {
-        ImageBuffer byFormat = Ramp(64, 8), byLayout = Ramp(64, 8);
-        DitherToFormat(format, byFormat);
-        DitherToLayout(WordLayout::Of(format), byLayout);
-        EXPECT_EQ(byFormat.Bits(), byLayout.Bits());
-    }
-}
-
 TEST(LayoutComment, TheDialogsLayoutKeepsItsWords)
 {
     const Geometry size{120, 32};

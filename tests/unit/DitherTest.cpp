@@ -27,7 +27,7 @@ TEST(Dither, ImageOfShownColoursDoesNotChange)
         SCOPED_TRACE(FormatArg(format));
         ImageBuffer buffer = BufferOf(ShownVersion(DistinctColours(120, 32), format));
         const Bytes before = buffer.Bits();
-        DitherToFormat(format, buffer);
+        DitherToLayout(WordLayout::Of(format), buffer);
         EXPECT_EQ(buffer.Bits(), before);
     }
 }
@@ -40,7 +40,7 @@ TEST(Dither, FlatColourBetweenLevelsKeepsItsAverage)
     for (PixelFormat format : kFormats) {
         SCOPED_TRACE(FormatArg(format));
         ImageBuffer buffer = BufferOf(flat);
-        DitherToFormat(format, buffer);
+        DitherToLayout(WordLayout::Of(format), buffer);
         double sum[3] = {0, 0, 0};
         for (std::uint32_t y = 0; y < 32; ++y)
             for (std::uint32_t x = 0; x < 120; ++x) {
