@@ -143,16 +143,27 @@ std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
             PutWords(image.format, order, words, width, out);
             break;
         case FormatKind::ByteSequence:
-            for (std::uint32_t x = 0; x < width; ++x)
-                for (unsigned k = row.wordBytes; k-- > 0;)
-                    *out++ = static_cast<std::uint8_t>(words[x] >> (8 * k));
-            break;
-        case FormatKind::WordAndAlpha:
-            for (std::uint32_t x = 0; x < width; ++x, out += 3) {
-                PutWords(image.format, order, &words[x], 1, out);
-                out[2] = static_cast<std::uint8_t>(words[x] >> row.alpha.shift);
+            if (row.wordBytes == 1) {
+                for (std::uint32_t x = 0; x < width; ++x)
+                    out[x] = static_cast<std::uint8_t>(words[x]);
+                break;
+            }
+            for (std::uint32_t x = 0; x < width; ++x, out += 3) { // R, G, B: the value's bytes from the top
+                out[0] = static_cast<std::uint8_t>(words[x] >> 16);
+                out[1] = static_cast<std::uint8_t>(words[x] >> 8);
+                out[2] = static_cast<std::uint8_t>(words[x]);
             }
             break;
+        case FormatKind::WordAndAlpha: {
+            const bool big = order == ByteOrder::Big;
+            for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+                const std::uint32_t value = words[x];
+                out[big ? 1 : 0] = static_cast<std::uint8_t>(value);
+                out[big ? 0 : 1] = static_cast<std::uint8_t>(value >> 8);
+                out[2] = static_cast<std::uint8_t>(value >> row.alpha.shift);
+            }
+            break;
+        }
         case FormatKind::Planes: {
             PutWords(image.format, order, words, width, out);
             std::uint8_t* alpha = alphaPlane + y * (shape.stride / 2);
