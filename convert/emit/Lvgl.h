@@ -1,0 +1,42 @@
+// LVGL's own image formats: the colour format numbers of versions 8.3 and 9, and the binary image
+// file (a header, then the palette of indexed images, then the pixels as LVGL lays them out).
+#pragma once
+
+#include "convert/pixels/RawWords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class LvglVersion { None = 0, V8 = 8, V9 = 9 };
+
+// How one of our formats is an LVGL colour format of one version.
+struct LvglFormat {
+    LvglVersion version;
+    PixelFormat format;
+    std::uint8_t cf;         // LV_COLOR_FORMAT_<name> (9) or LV_IMG_CF_<name> (8)
+    const char* name;        // <name>
+    unsigned colourDepth;    // 8.3: the LV_COLOR_DEPTH it needs (TRUE_COLOR, TRUE_COLOR_ALPHA); 0: any
+    unsigned paletteEntries; // indexed formats: a grey palette of so many entries; 0: none
+};
+
+// The LVGL format of `format` for `version`, or nullptr when that version cannot draw it.
+const LvglFormat* FindLvglFormat(LvglVersion version, PixelFormat format);
+
+// The --format names a version takes, for a usage error: "rgb565, ... or gray4".
+std::string LvglFormatNames(LvglVersion version);
+
+// The largest image a version's header can hold: 8.3 keeps width and height in 11 bits each;
+// 9 keeps the stride in 16.
+constexpr std::uint32_t kLvgl8MaxSide = 2047;
+constexpr std::uint32_t kLvgl9MaxStride = 65535;
+
+// Why an image of this size cannot be such an LVGL image ("8.3 images are at most 2047 x 2047"),
+// or empty when it can.
+std::string LvglSizeProblem(const LvglFormat& lvgl, const PackedImage& image);
+
+// The binary image file: the header (9: 12 bytes; 8.3: one 4-byte word), then the data.
+std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image);
+// The data: an indexed image's grey palette (black to white, 4 bytes B, G, R, A an entry), then
+// the pixels as the raw file holds them (the image packed for LVGL: top row first, high bits first).
+std::vector<std::uint8_t> LvglData(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order);
