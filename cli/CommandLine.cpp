@@ -304,6 +304,20 @@ const Option kOptions[] = {
          return true;
      }},
     // The panel fit: how the panel takes its words, and the test card that shows it.
+    {nullptr, "--lvgl", "8|9",
+     "Write TARGET as an LVGL image of the --format given, for LVGL 8.3 or 9: its binary\n"
+     "image file (a header, an indexed image's grey palette, the pixels). Version 9 takes\n"
+     "rgb565, rgb565a8, rgb888, argb8888, gray8, mono, gray2, gray4; 8.3 takes rgb565,\n"
+     "argb8565, argb8888, rgb565a8, mono, gray2, gray4, gray8.",
+     "pelmorin-cli --lvgl 9 -f rgb565 logo.png logo.bin",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value != "8" && value != "9") {
+             problem = "LVGL version must be 8 or 9, not '" + value + "'";
+             return false;
+         }
+         line.options.lvgl = value == "8" ? LvglVersion::V8 : LvglVersion::V9;
+         return true;
+     }},
     {nullptr, "--top-down", nullptr,
      "Write the rows top row first, as display libraries that draw the first row at the\n"
      "top expect (the default for the named formats; 16 and 18 write the bottom row first,\n"
@@ -484,6 +498,24 @@ std::string CheckFormatOptions(CommandLine& line)
         return "--big-endian orders the bytes of words: " + format + " is written byte by byte";
     if (options.background && row.HasAlpha())
         return "--background blends transparency away: " + format + " keeps the source's alpha";
+    if (options.lvgl != LvglVersion::None) {
+        const std::string version = options.lvgl == LvglVersion::V8 ? "--lvgl 8" : "--lvgl 9";
+        if (!FindLvglFormat(options.lvgl, options.format))
+            return version + " draws " + LvglFormatNames(options.lvgl) + ": not " + format;
+        // LVGL fixes the byte and row order and brings its own palette.
+        if (line.bottomUpGiven || panel.pages || panel.invert || panel.bgr
+            || (line.bitOrderGiven && panel.bitOrder == BitOrder::LsbFirst))
+            return version + " fixes the row order, bit order and colours: not with --bottom-up, --bit-order lsb, --pages, --invert or --bgr";
+        if (options.lvgl == LvglVersion::V9 && options.byteOrder == ByteOrder::Big)
+            return "--lvgl 9 images are low byte first: not with --big-endian";
+        if (options.lvgl == LvglVersion::V8 && panel.rowAlign > 1)
+            return "--lvgl 8 images have no stride: not with --row-align";
+        if (options.targetKind == TargetKind::CArray)
+            return "--lvgl with --c-array is not written yet: leave out --c-array for the binary image";
+        // LVGL's 24-bit pixels are bytes B, G, R.
+        if (options.format == PixelFormat::Rgb888)
+            panel.bgr = true;
+    }
     panel.rows = line.topDownGiven || panel.pages ? RowOrder::TopDown
                : line.bottomUpGiven               ? RowOrder::BottomUp
                : row.named                        ? RowOrder::TopDown

@@ -103,6 +103,13 @@ struct CText {
 bool WriteTarget(const PackedImage& image, const CText& c, const std::string& target, const PipelineOptions& options,
                  JobFiles& files, long& osError)
 {
+    if (options.targetKind == TargetKind::Raw && options.lvgl != LvglVersion::None) {
+        const LvglFormat& lvgl = *FindLvglFormat(options.lvgl, options.format);
+        std::vector<std::uint8_t> bytes = LvglHeader(lvgl, image);
+        const std::vector<std::uint8_t> data = LvglData(lvgl, image, options.byteOrder);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return files.Write(target, bytes.data(), bytes.size(), osError);
+    }
     if (options.targetKind == TargetKind::Raw) {
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
         return files.Write(target, bytes.data(), bytes.size(), osError);
@@ -173,6 +180,12 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     const Outcome outcome = PackSource(source, options, files, image, &reason);
     if (outcome != Outcome::Success)
         return {outcome, options.testCard ? std::string() : source, reason};
+    // An LVGL header holds only so much: refused before anything is written.
+    if (options.lvgl != LvglVersion::None && !target.empty()) {
+        const std::string problem = LvglSizeProblem(*FindLvglFormat(options.lvgl, options.format), image);
+        if (!problem.empty())
+            return {Outcome::WrongDimensions, options.testCard ? std::string() : source, problem};
+    }
     const bool wantPreview = !options.previewPath.empty();
     std::vector<std::uint8_t> png;
     const bool previewMade = wantPreview && EncodePreviewPng(image, options.previewScale, png);

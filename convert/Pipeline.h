@@ -7,6 +7,7 @@
 #include "convert/core/Outcome.h"
 #include "convert/pixels/Format.h"
 #include "convert/panel/PanelFit.h"
+#include "convert/emit/Lvgl.h"
 #include "convert/emit/Preview.h"
 #include "convert/pixels/RawWords.h"
 
@@ -27,6 +28,7 @@ struct PipelineOptions {
     bool dither = false;
     std::optional<Colour> background; // transparent pixels are blended over it
     bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder
+    LvglVersion lvgl = LvglVersion::None; // the target is an LVGL image of this version
     std::string previewPath; // empty: no preview
     PanelFit panel;          // how the panel takes its words; default: as the dialog writes them
     bool testCard = false;   // the source is the test card of `geometry`, not a file
