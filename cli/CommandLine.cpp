@@ -510,8 +510,6 @@ std::string CheckFormatOptions(CommandLine& line)
             return "--lvgl 9 images are low byte first: not with --big-endian";
         if (options.lvgl == LvglVersion::V8 && panel.rowAlign > 1)
             return "--lvgl 8 images have no stride: not with --row-align";
-        if (options.targetKind == TargetKind::CArray)
-            return "--lvgl with --c-array is not written yet: leave out --c-array for the binary image";
         // LVGL's 24-bit pixels are bytes B, G, R.
         if (options.format == PixelFormat::Rgb888)
             panel.bgr = true;

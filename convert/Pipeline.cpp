@@ -114,6 +114,11 @@ bool WriteTarget(const PackedImage& image, const CText& c, const std::string& ta
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
         return files.Write(target, bytes.data(), bytes.size(), osError);
     }
+    if (options.lvgl != LvglVersion::None)
+        return files.WriteStreamed(target, [&](const TextSink& sink) {
+            return WriteLvglSource(*FindLvglFormat(options.lvgl, options.format), image, options.byteOrder, c.layout,
+                                   c.sourceName, sink);
+        }, osError);
     return files.WriteStreamed(target, [&](const TextSink& sink) {
         return WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
     }, osError);
@@ -125,7 +130,9 @@ bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
-    const std::string text = CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
+    const std::string text = options.lvgl != LvglVersion::None
+                               ? LvglDeclarationHeader(*FindLvglFormat(options.lvgl, options.format), c.layout)
+                               : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
     return files.Write(options.headerPath, text.data(), text.size(), osError);
 }
 

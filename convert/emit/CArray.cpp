@@ -29,14 +29,6 @@ std::string Upper(std::string text)
     return text;
 }
 
-// Printable ASCII without the characters that could end the comment or form a trigraph.
-std::string CommentSafe(const std::string& text)
-{
-    std::string safe;
-    for (char c : text)
-        safe += (c >= ' ' && c <= '~' && c != '*' && c != '?' && c != '\\') ? c : '_';
-    return safe;
-}
 } // namespace
 
 bool IsArrayName(const std::string& name)
@@ -131,8 +123,9 @@ std::string Declarator(const PackedImage& image, const std::string& name, const 
     return std::string("const ") + row.cType + " " + name + "[" + count + "]";
 }
 
-// The lines before the definition that put the array into its section and alignment.
-std::string Placement(const CArrayLayout& layout)
+} // namespace
+
+std::string PlacementLines(const CArrayLayout& layout)
 {
     if (layout.section.empty() && layout.alignment == 0)
         return std::string();
@@ -156,7 +149,14 @@ std::string Placement(const CArrayLayout& layout)
     return text + "#else\n#error \"" + layout.name + ": this compiler's way to place the array" + wanted
          + " is not known\"\n#endif\n";
 }
-} // namespace
+
+std::string CommentSafe(const std::string& text)
+{
+    std::string safe;
+    for (char c : text)
+        safe += (c >= ' ' && c <= '~' && c != '*' && c != '?' && c != '\\') ? c : '_';
+    return safe;
+}
 
 std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName)
@@ -185,7 +185,7 @@ bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLa
         text += "#include <stdint.h>\n\n" + SizeMacros(image, macro) + "\n";
     else
         text += "#include \"" + layout.headerName + "\"\n\n";
-    text += Placement(layout) + Declarator(image, layout.name, macro) + " = {";
+    text += PlacementLines(layout) + Declarator(image, layout.name, macro) + " = {";
     text.reserve(text.size() + kPiece + 64);
 
     // The elements: a word format's words as the controller reads them, each row's padding as

@@ -41,6 +41,14 @@ bool IsHeaderName(const std::string& fileName);
 std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName);
 
+// The lines before a definition that put it into the layout's section and alignment, in
+// GCC/Clang's or IAR's terms (MSVC's for an alignment alone); any other compiler stops with an
+// #error rather than ignore them. Empty when the layout asks for neither.
+std::string PlacementLines(const CArrayLayout& layout);
+
+// Printable ASCII without the characters that could end a comment or form a trigraph.
+std::string CommentSafe(const std::string& text);
+
 // Where C text goes as it is made, piece by piece in order; false stops the writing.
 using TextSink = std::function<bool(const char* text, std::size_t size)>;
 

@@ -2,6 +2,7 @@
 // file (a header, then the palette of indexed images, then the pixels as LVGL lays them out).
 #pragma once
 
+#include "convert/emit/CArray.h"
 #include "convert/pixels/RawWords.h"
 
 #include <cstdint>
@@ -40,3 +41,15 @@ std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& 
 // The data: an indexed image's grey palette (black to white, 4 bytes B, G, R, A an entry), then
 // the pixels as the raw file holds them (the image packed for LVGL: top row first, high bits first).
 std::vector<std::uint8_t> LvglData(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order);
+
+// The C source of an LVGL image: LVGL included as its projects do (LV_LVGL_H_INCLUDE_SIMPLE), the
+// data as `static const uint8_t NAME_map[]` in the layout's section and alignment, and the
+// descriptor `const lv_image_dsc_t NAME` (9) or `const lv_img_dsc_t NAME` (8.3), initialised in
+// order so that C99 and C++17 take it alike, declared extern first so that C++ gives it external
+// linkage; 9's trailing reserved members are initialised by LVGL_VERSION_MINOR, and an 8.3 source
+// stops with #error where LV_COLOR_DEPTH or LV_COLOR_16_SWAP does not match its pixels.
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                     const std::string& sourceName, const TextSink& sink);
+
+// The header that declares it: LV_IMAGE_DECLARE(NAME) or LV_IMG_DECLARE(NAME).
+std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout);
