@@ -508,6 +508,9 @@ std::string CheckFormatOptions(CommandLine& line)
             return version + " fixes the row order, bit order and colours: not with --bottom-up, --bit-order lsb, --pages, --invert or --bgr";
         if (options.lvgl == LvglVersion::V9 && options.byteOrder == ByteOrder::Big)
             return "--lvgl 9 images are low byte first: not with --big-endian";
+        // 8.3 swaps the bytes of its 16-bit colour (LV_COLOR_16_SWAP) and of nothing else.
+        if (options.byteOrder == ByteOrder::Big && FindLvglFormat(options.lvgl, options.format)->colourDepth != 16)
+            return "--big-endian is LV_COLOR_16_SWAP, for --lvgl 8 with rgb565 or argb8565: not " + format;
         if (options.lvgl == LvglVersion::V8 && panel.rowAlign > 1)
             return "--lvgl 8 images have no stride: not with --row-align";
         // LVGL's 24-bit pixels are bytes B, G, R.
@@ -710,7 +713,9 @@ std::string BatchExtension(const CommandLine& line)
 {
     if (!line.extension.empty())
         return line.extension;
-    return line.options.targetKind == TargetKind::CArray ? "c" : kBatchRawExtension;
+    if (line.options.targetKind == TargetKind::CArray)
+        return "c";
+    return line.options.lvgl != LvglVersion::None ? "bin" : kBatchRawExtension;
 }
 
 bool ParseExtension(const std::string& value, std::string& extension, std::string& problem)

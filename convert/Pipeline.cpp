@@ -191,7 +191,7 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     if (options.lvgl != LvglVersion::None && !target.empty()) {
         const std::string problem = LvglSizeProblem(*FindLvglFormat(options.lvgl, options.format), image);
         if (!problem.empty())
-            return {Outcome::WrongDimensions, options.testCard ? std::string() : source, problem};
+            return {Outcome::TooLargeForTarget, options.testCard ? std::string() : source, problem};
     }
     const bool wantPreview = !options.previewPath.empty();
     std::vector<std::uint8_t> png;

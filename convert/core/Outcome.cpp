@@ -20,6 +20,7 @@ CString OutcomeMessage(Outcome outcome, const Geometry& geometry)
     case Outcome::TargetNameTaken: return "Target name already used by an earlier source.";
     case Outcome::DepFileNotCreated: return "Unable to create dependency file!";
     case Outcome::SameFile: return "Would overwrite another file of this run!";
+    case Outcome::TooLargeForTarget: return "Image too large for the target's format.";
     case Outcome::InputTooLarge:
         return CString("Standard input too large (over ") + std::to_string(kMaxStandardInputBytes >> 20).c_str()
              + " MiB).";

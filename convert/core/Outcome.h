@@ -18,12 +18,14 @@ enum class Outcome {
     WrongDimensions,
     TargetNotCreated,
     // The command line's own: a preview, a batch's name clash, standard input over its limit,
-    // a dependency file, a file the run would write over another of its own.
+    // a dependency file, a file the run would write over another of its own, an image larger than
+    // the target's header can describe.
     PreviewNotCreated,
     TargetNameTaken,
     InputTooLarge,
     DepFileNotCreated,
     SameFile,
+    TooLargeForTarget,
 };
 
 // Standard input is read whole before it is decoded: this bound, with the largest decode's own

@@ -170,6 +170,11 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
         {"empty C array target", good, {"--c-array", "good.png", ""}, "Unable to create target file! (TARGET is an empty name)"},
         {"empty target beside a preview", good, {"--preview", "p.png", "good.png", ""},
          "Unable to create target file! (TARGET is an empty name)"},
+        // An LVGL header holds only so large an image.
+        {"LVGL 8.3 image too wide", good, {"--test-card", "--size", "2048x1", "--lvgl", "8", "-f", "rgb565", "t.bin"},
+         "Image too large for the target's format. (LVGL 8.3 images are at most 2047 x 2047 pixels)"},
+        {"LVGL 9 image's rows too long", good, {"--test-card", "--size", "16384x1", "--lvgl", "9", "-f", "argb8888", "t.bin"},
+         "Image too large for the target's format. (an LVGL 9 image's rows are at most 65535 bytes)"},
         {"empty target, source refused first", [](const Scene&) {}, {"missing.png", ""},
          "missing.png: File open error! (" + SystemReason(ENOENT, 2) + ")"},
     };

@@ -97,6 +97,9 @@ TEST(CommandLine, OptionsSetWhatTheySay)
          }},
         {{"--out-dir", "out", "--ext", ".raw", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "raw"); }},
         {{"--c-array", "--out-dir", "out", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "c"); }},
+        {{"--lvgl", "9", "-f", "rgb565", "--out-dir", "out", "a.png"}, [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "bin"); }},
+        {{"--lvgl", "9", "-f", "rgb565", "--c-array", "--out-dir", "out", "a.png"},
+         [](const CommandLine& l) { EXPECT_EQ(BatchExtension(l), "c"); }},
         {{"in.png", ""},
          [](const CommandLine& l) {
              EXPECT_EQ(l.target, "");
@@ -191,6 +194,8 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--lvgl", "8", "-f", "rgb565", "--bgr", "a", "b"}, "--lvgl 8 fixes the row order"},
         {{"--lvgl", "9", "-f", "rgb565", "--big-endian", "a", "b"}, "--lvgl 9 images are low byte first"},
         {{"--lvgl", "8", "-f", "rgb565", "--row-align", "4", "a", "b"}, "--lvgl 8 images have no stride"},
+        {{"--lvgl", "8", "-f", "argb8888", "--big-endian", "a", "b"}, "--big-endian is LV_COLOR_16_SWAP, for --lvgl 8 with rgb565 or argb8565: not -f argb8888"},
+        {{"--lvgl", "8", "-f", "rgb565a8", "--big-endian", "a", "b"}, "--big-endian is LV_COLOR_16_SWAP"},
         {{"--bit-order", "both", "a", "b"}, "bit order must be msb or lsb, not 'both'"},
         {{"--row-align", "3", "a", "b"}, "row alignment must be a power of two from 1 to 256"},
         {{"--row-align", "512", "a", "b"}, "row alignment must be a power of two from 1 to 256"},
