@@ -306,9 +306,11 @@ const Option kOptions[] = {
     // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--lvgl", "8|9",
      "Write TARGET as an LVGL image of the --format given, for LVGL 8.3 or 9: its binary\n"
-     "image file (a header, an indexed image's grey palette, the pixels). Version 9 takes\n"
+     "image file (a header, an indexed image's grey palette, the pixels), or with --c-array\n"
+     "a C source with the image's descriptor (--c-header declares it). Version 9 takes\n"
      "rgb565, rgb565a8, rgb888, argb8888, gray8, mono, gray2, gray4; 8.3 takes rgb565,\n"
-     "argb8565, argb8888, rgb565a8, mono, gray2, gray4, gray8.",
+     "argb8565, argb8888, rgb565a8, mono, gray2, gray4, gray8. With --from-raw, SOURCE is\n"
+     "such a binary image, its header checked.",
      "pelmorin-cli --lvgl 9 -f rgb565 logo.png logo.bin",
      [](CommandLine& line, const std::string& value, std::string& problem) {
          if (value != "8" && value != "9") {

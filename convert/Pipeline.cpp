@@ -3,6 +3,7 @@
 
 #include "convert/load/Background.h"
 #include "convert/emit/CArray.h"
+#include "convert/emit/LvglSource.h"
 #include "convert/pixels/Dither.h"
 #include "convert/load/Load.h"
 #include "convert/load/RawSource.h"
@@ -46,8 +47,10 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
 {
     if (options.fromRaw)
         ShapeRawImage(options, image);
+    const LvglFormat* lvgl = options.lvgl != LvglVersion::None ? FindLvglFormat(options.lvgl, options.format) : nullptr;
     // A raw file's length is known: one byte more already tells it is not one.
-    const std::uint64_t limit = options.fromRaw ? RawLength(image) : kMaxStandardInputBytes;
+    const std::uint64_t limit = !options.fromRaw ? kMaxStandardInputBytes
+                              : RawLength(image) + (lvgl ? LvglPrefix(*lvgl, image).size() : 0);
     std::unique_ptr<ImageSource> source;
     Outcome outcome = files.OpenSource(path, limit, source, reason);
     if (outcome == Outcome::InputTooLarge && options.fromRaw) {
@@ -56,6 +59,8 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     }
     if (outcome != Outcome::Success)
         return outcome;
+    if (options.fromRaw && lvgl)
+        return ReadLvglSource(*source, *lvgl, options.byteOrder, image, reason);
     if (options.fromRaw)
         return ReadRawSource(*source, options.byteOrder, image, reason);
     ImageBuffer pixels;

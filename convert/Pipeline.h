@@ -7,7 +7,7 @@
 #include "convert/core/Outcome.h"
 #include "convert/pixels/Format.h"
 #include "convert/panel/PanelFit.h"
-#include "convert/emit/Lvgl.h"
+#include "convert/pixels/Lvgl.h"
 #include "convert/emit/Preview.h"
 #include "convert/pixels/RawWords.h"
 

@@ -25,9 +25,9 @@ std::string RawTooLongReason(std::uint64_t expected)
     return "it is over " + std::to_string(expected) + " bytes";
 }
 
-Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason)
+Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason, std::uint64_t skip)
 {
-    const std::uint64_t expected = RawLength(image);
+    const std::uint64_t expected = skip + RawLength(image);
     std::uint64_t length = 0;
     const bool known = source.Length(length);
     ThrowIfFailed(source);
@@ -37,8 +37,8 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
     }
     if (!ShapeOf(image).IsPlainWords(image.format)) {
         // Packed, planar and padded layouts are small beside the largest word files: read whole.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-        const bool whole = source.Seek(0) && source.Read(bytes.data(), bytes.size()) == bytes.size();
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length - skip));
+        const bool whole = source.Seek(skip) && source.Read(bytes.data(), bytes.size()) == bytes.size();
         ThrowIfFailed(source);
         if (!whole)
             return Outcome::WrongDimensions; // shrank while we read it
@@ -49,7 +49,7 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
     image.words.resize(image.geometry.PixelCount());
     const std::size_t wordSize = WordSize(image.format);
     std::vector<std::uint8_t> piece(std::min<std::size_t>(image.words.size(), 16 * 1024) * wordSize);
-    bool read = source.Seek(0);
+    bool read = source.Seek(skip);
     for (std::size_t done = 0; read && done < image.words.size();) {
         const std::size_t count = std::min(image.words.size() - done, piece.size() / wordSize);
         read = source.Read(piece.data(), count * wordSize) == count * wordSize;
@@ -63,4 +63,17 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
         return Outcome::WrongDimensions; // shrank while we read it
     }
     return Outcome::Success;
+}
+
+Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
+                       std::string& reason)
+{
+    std::vector<std::uint8_t> prefix(LvglPrefix(lvgl, image).size());
+    const bool start = source.Seek(0);
+    const std::size_t size = start ? source.Read(prefix.data(), prefix.size()) : 0;
+    ThrowIfFailed(source);
+    const Outcome outcome = CheckLvglPrefix(lvgl, image, prefix.data(), size, reason);
+    if (outcome != Outcome::Success)
+        return outcome;
+    return ReadRawSource(source, order, image, reason, prefix.size());
 }

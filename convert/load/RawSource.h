@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/core/Outcome.h"
+#include "convert/pixels/Lvgl.h"
 #include "convert/pixels/RawWords.h"
 
 #include <cstdint>
@@ -14,8 +15,14 @@ std::uint64_t RawLength(const PackedImage& image);
 
 // Reads the words of a raw file from `source`, whose format, geometry and panel `image` already
 // holds: WrongDimensions, with its length in `reason`, when the file is not RawLength(image)
-// bytes. File-layer errors propagate as CFileException.
-Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason);
+// bytes after the first `skip`. File-layer errors propagate as CFileException.
+Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason,
+                      std::uint64_t skip = 0);
+
+// Reads an LVGL binary image back: its header and palette checked against what `lvgl` writes for
+// `image` (the reason names the field that differs), then its pixels as ReadRawSource reads them.
+Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
+                       std::string& reason);
 
 // The reason given for a raw source longer than `expected`, when only so much of it was read.
 std::string RawTooLongReason(std::uint64_t expected);

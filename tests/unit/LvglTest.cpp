@@ -1,6 +1,6 @@
 // LVGL's image headers byte by byte for every format each version takes, written out here from
 // the documented layouts, and the grey palettes of indexed images.
-#include "convert/emit/Lvgl.h"
+#include "convert/pixels/Lvgl.h"
 
 #include <gtest/gtest.h>
 

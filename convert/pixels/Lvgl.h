@@ -2,7 +2,7 @@
 // file (a header, then the palette of indexed images, then the pixels as LVGL lays them out).
 #pragma once
 
-#include "convert/emit/CArray.h"
+#include "convert/core/Outcome.h"
 #include "convert/pixels/RawWords.h"
 
 #include <cstdint>
@@ -38,18 +38,14 @@ std::string LvglSizeProblem(const LvglFormat& lvgl, const PackedImage& image);
 
 // The binary image file: the header (9: 12 bytes; 8.3: one 4-byte word), then the data.
 std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image);
+// What comes before the pixels: the header, then an indexed image's grey palette.
+std::vector<std::uint8_t> LvglPrefix(const LvglFormat& lvgl, const PackedImage& image);
 // The data: an indexed image's grey palette (black to white, 4 bytes B, G, R, A an entry), then
 // the pixels as the raw file holds them (the image packed for LVGL: top row first, high bits first).
 std::vector<std::uint8_t> LvglData(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order);
 
-// The C source of an LVGL image: LVGL included as its projects do (LV_LVGL_H_INCLUDE_SIMPLE), the
-// data as `static const uint8_t NAME_map[]` in the layout's section and alignment, and the
-// descriptor `const lv_image_dsc_t NAME` (9) or `const lv_img_dsc_t NAME` (8.3), initialised in
-// order so that C99 and C++17 take it alike, declared extern first so that C++ gives it external
-// linkage; 9's trailing reserved members are initialised by LVGL_VERSION_MINOR, and an 8.3 source
-// stops with #error where LV_COLOR_DEPTH or LV_COLOR_16_SWAP does not match its pixels.
-bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
-                     const std::string& sourceName, const TextSink& sink);
-
-// The header that declares it: LV_IMAGE_DECLARE(NAME) or LV_IMG_DECLARE(NAME).
-std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout);
+// Why the start of a file (`size` bytes, LvglPrefix's length or fewer when the file is shorter) is
+// not the header and palette of `image` as `lvgl`: the outcome and a reason that names the field,
+// or Success.
+Outcome CheckLvglPrefix(const LvglFormat& lvgl, const PackedImage& image, const std::uint8_t* bytes, std::size_t size,
+                        std::string& reason);

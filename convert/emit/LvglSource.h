@@ -1,0 +1,19 @@
+// The C source of an LVGL image and the header that declares it.
+#pragma once
+
+#include "convert/emit/CArray.h"
+#include "convert/pixels/Lvgl.h"
+
+#include <string>
+
+// The C source of an LVGL image: LVGL included as its projects do (LV_LVGL_H_INCLUDE_SIMPLE), the
+// data as `static const uint8_t NAME_map[]` in the layout's section and alignment, and the
+// descriptor `const lv_image_dsc_t NAME` (9) or `const lv_img_dsc_t NAME` (8.3), initialised in
+// order so that C99 and C++17 take it alike, declared extern first so that C++ gives it external
+// linkage; 9's trailing reserved members are initialised by LVGL_VERSION_MINOR, and an 8.3 source
+// stops with #error where LV_COLOR_DEPTH or LV_COLOR_16_SWAP does not match its pixels.
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                     const std::string& sourceName, const TextSink& sink);
+
+// The header that declares it: LV_IMAGE_DECLARE(NAME) or LV_IMG_DECLARE(NAME).
+std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout);
