@@ -200,7 +200,7 @@ bool WriteRawSeeds(const fs::path& folder, std::size_t& count)
         const char* format;
         std::uint8_t flags, turn, width, height, layout, alignShift;
     };
-    constexpr std::uint8_t lsb = 0x08, pages = 0x10, invert = 0x20;
+    constexpr std::uint8_t lsb = 0x08, pages = 0x10, invert = 0x20, lvgl8 = 0x40, lvgl9 = 0x80;
     const Seed seeds[] = {
         {"16", 0x00, 0x00, 119, 31, 0, 0},    // as the dialog writes
         {"18", 0x03, 0x10, 119, 31, 0, 0},    // 18-bit, big-endian, preview
@@ -222,6 +222,12 @@ bool WriteRawSeeds(const fs::path& folder, std::size_t& count)
         {"gray2", 0x80, 0x10, 4, 2, lsb | invert, 0}, // a partial byte filled from bit 0, C array, preview
         {"gray4", 0x00, 0x33, 6, 9, 0, 0},            // turned 270, preview x3
         {"gray8", 0x90, 0x80, 10, 4, invert, 4},      // round, inverted, rows aligned to 16 bytes, C array, standard input
+        // LVGL images, fitted: the header and palette in front of the pixels.
+        {"rgb565", 0xC0, 0x10, 14, 7, lvgl9, 0},      // version 9, C source, preview
+        {"rgb565a8", 0x40, 0x01, 12, 5, lvgl9, 3},    // version 9, planes of rows aligned to 8 bytes, turned 90
+        {"gray4", 0xC0, 0x40, 6, 9, lvgl9, 2},        // version 9, a 16-entry palette, C source in a section
+        {"argb8565", 0x42, 0x90, 6, 4, lvgl8, 0},     // version 8.3, 16-bit swap, standard input, preview
+        {"gray8", 0xC0, 0x00, 3, 2, lvgl8, 0},        // version 8.3, a 256-entry palette, C source
     };
     bool ok = true;
     for (std::size_t i = 0; i < std::size(seeds); ++i) {
@@ -248,6 +254,7 @@ bool WriteArgsSeeds(const fs::path& folder, std::size_t& count)
         {"logo.png", "logo.raw"},
         {"-", "-"},
         {"--from-raw", "old.raw", "--preview", "old.png", "--c-array", "old.c"},
+        {"--lvgl", "9", "-f", "rgb565", "--c-array", "--c-header", "logo.h", "logo.png", "logo.c"},
         {"--test-card", "--size", "64x48", "card.raw", "--depfile", "card.d"},
         {"--out-dir", "out", "logo.png", "logo.png"},
         {"--help"},

@@ -9,8 +9,15 @@
 //   byte 2, 3  width - 1, height - 1
 //   byte 4  bits 0-2: the format's row above byte 0's bit 0, modulo the rows (0 and 1: 16 and 18,
 //           so that 0 here keeps the first four bytes' meaning from before the formats grew);
-//           3: bits filled from bit 0 (--bit-order lsb); 4: pages; 5: inverted grey
+//           3: bits filled from bit 0 (--bit-order lsb); 4: pages; 5: inverted grey;
+//           6-7: an LVGL binary image (1: version 8.3, 2: 9; 0 and 3: none), when the version
+//           draws the format
 //   byte 5  row alignment 2^(byte modulo 9)
+//
+// An LVGL image's file is its header and an indexed image's palette, then the raw file's bytes;
+// "fit" (byte 0 bit 6) puts the header and palette LVGL documents in front of the fitted bytes.
+// It reads back only when that header and palette are there, and is refused otherwise; its C
+// source holds the palette and pixels in NAME_map and describes them in its descriptor.
 //
 // Options that mean nothing with the format are left out, as the command line refuses them;
 // pages are written top page first. The file's shape (rows or pages, stride, alpha plane) is
@@ -74,7 +81,66 @@ PipelineOptions OptionsFrom(const std::uint8_t* data)
         options.alignment = 32;
     }
     options.geometry = Geometry{1u + data[2], 1u + data[3]};
+    const auto lvgl = static_cast<LvglVersion>(data[4] >> 6 == 1 ? 8 : data[4] >> 6 == 2 ? 9 : 0);
+    if (lvgl != LvglVersion::None && FindLvglFormat(lvgl, options.format)) {
+        // LVGL fixes the row, bit and byte order and brings its own palette; 8.3 has no stride.
+        options.lvgl = lvgl;
+        options.panel.rows = RowOrder::TopDown;
+        options.panel.bitOrder = BitOrder::MsbFirst;
+        options.panel.pages = options.panel.invert = false;
+        options.panel.bgr = options.format == PixelFormat::Rgb888;
+        const bool swap16 = options.format == PixelFormat::NamedRgb565 || options.format == PixelFormat::Argb8565;
+        if (lvgl == LvglVersion::V9 || !swap16)
+            options.byteOrder = ByteOrder::Little;
+        if (lvgl == LvglVersion::V8)
+            options.panel.rowAlign = 1;
+    }
     return options;
+}
+
+// The header and palette LVGL documents for an image of this format, turned size and stride:
+// formats.md's colour format numbers, written out here apart from the engine's table.
+std::vector<std::uint8_t> LvglPrefixOf(const PipelineOptions& options, const Geometry& size, std::size_t stride)
+{
+    struct Pairing {
+        LvglVersion version;
+        PixelFormat format;
+        std::uint8_t cf;
+        unsigned paletteEntries;
+    };
+    static const Pairing pairings[] = {
+        {LvglVersion::V9, PixelFormat::NamedRgb565, 0x12, 0}, {LvglVersion::V9, PixelFormat::Rgb565A8, 0x14, 0},
+        {LvglVersion::V9, PixelFormat::Rgb888, 0x0F, 0},      {LvglVersion::V9, PixelFormat::Argb8888, 0x10, 0},
+        {LvglVersion::V9, PixelFormat::Gray8, 0x06, 0},       {LvglVersion::V9, PixelFormat::Mono, 0x07, 2},
+        {LvglVersion::V9, PixelFormat::Gray2, 0x08, 4},       {LvglVersion::V9, PixelFormat::Gray4, 0x09, 16},
+        {LvglVersion::V8, PixelFormat::NamedRgb565, 4, 0},    {LvglVersion::V8, PixelFormat::Argb8565, 5, 0},
+        {LvglVersion::V8, PixelFormat::Argb8888, 5, 0},       {LvglVersion::V8, PixelFormat::Rgb565A8, 20, 0},
+        {LvglVersion::V8, PixelFormat::Mono, 7, 2},           {LvglVersion::V8, PixelFormat::Gray2, 8, 4},
+        {LvglVersion::V8, PixelFormat::Gray4, 9, 16},         {LvglVersion::V8, PixelFormat::Gray8, 10, 256},
+    };
+    const Pairing* pairing = nullptr;
+    for (const Pairing& p : pairings)
+        if (p.version == options.lvgl && p.format == options.format)
+            pairing = &p;
+    if (!pairing)
+        Fail("an LVGL pairing the harness does not know");
+    std::vector<std::uint8_t> bytes;
+    const auto le16 = [&](std::size_t v) { bytes.insert(bytes.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    if (options.lvgl == LvglVersion::V9) {
+        bytes = {0x19, pairing->cf, 0, 0};
+        le16(size.width);
+        le16(size.height);
+        le16(stride);
+        le16(0);
+    } else {
+        const std::uint32_t word = pairing->cf | size.width << 10 | size.height << 21;
+        bytes = {std::uint8_t(word), std::uint8_t(word >> 8), std::uint8_t(word >> 16), std::uint8_t(word >> 24)};
+    }
+    for (unsigned i = 0; i < pairing->paletteEntries; ++i) {
+        const auto grey = static_cast<std::uint8_t>(255 * i / (pairing->paletteEntries - 1));
+        bytes.insert(bytes.end(), {grey, grey, grey, 0xFF});
+    }
+    return bytes;
 }
 
 std::string Describe(const PipelineOptions& options, std::size_t length)
@@ -88,7 +154,9 @@ std::string Describe(const PipelineOptions& options, std::size_t length)
          + (options.panel.fixedBit ? "" : " no-fixed-bit") + (options.panel.levels == Levels::Round ? " round" : "")
          + (options.panel.rows == RowOrder::TopDown ? " top-down" : "") + " rotation " + std::to_string(int(turn.rotation))
          + " flip " + std::to_string(int(turn.flip)) + " preview-scale " + std::to_string(options.previewScale)
-         + (options.targetKind == TargetKind::CArray ? " c-array" : "") + ", " + std::to_string(length) + " bytes";
+         + (options.targetKind == TargetKind::CArray ? " c-array" : "")
+         + (options.lvgl == LvglVersion::None ? "" : options.lvgl == LvglVersion::V8 ? " lvgl 8" : " lvgl 9") + ", "
+         + std::to_string(length) + " bytes";
 }
 
 // How a format's file lies, from formats.md's table rather than the engine's: the bits a pixel
@@ -277,6 +345,37 @@ void CheckCArray(const std::vector<std::uint8_t>& sourceBytes, const std::vector
     if (!options.section.empty() && text.find(options.section) == std::string::npos)
         Fail("the C array is not placed in its section");
 }
+// An LVGL image's C source: NAME_map holds the palette and the pixels (the binary file after its
+// header), in the section asked for; the descriptor gives the header's fields and the data's
+// size, and the header declares it.
+void CheckLvglSource(const std::vector<std::uint8_t>& sourceBytes, const std::vector<std::uint8_t>& headerBytes,
+                     const PipelineOptions& options, const Geometry& size, const FileLayout& layout,
+                     const std::vector<std::uint8_t>& prefix, const std::vector<std::uint8_t>& pixels)
+{
+    const std::string text(sourceBytes.begin(), sourceBytes.end()), header(headerBytes.begin(), headerBytes.end());
+    const bool v9 = options.lvgl == LvglVersion::V9;
+    std::vector<std::uint8_t> data(prefix.begin() + (v9 ? 12 : 4), prefix.end());
+    data.insert(data.end(), pixels.begin(), pixels.end());
+    const std::size_t start = text.find("static const uint8_t image_map[] = {"), end = text.find("};", start);
+    if (start == std::string::npos || end == std::string::npos)
+        Fail("the LVGL source has no image_map");
+    std::vector<std::uint8_t> values;
+    for (std::size_t at = text.find("0x", start); at < end; at = text.find("0x", at + 2))
+        values.push_back(static_cast<std::uint8_t>(std::strtoul(text.c_str() + at, nullptr, 16)));
+    if (values != data)
+        Fail("the LVGL source's image_map is not the binary image's data");
+    const std::string w = std::to_string(size.width), h = std::to_string(size.height);
+    const std::string fields = v9 ? ", 0, " + w + ", " + h + ", " + std::to_string(layout.stride) + ", 0},\n"
+                                  : ", 0, 0, " + w + ", " + h + "},\n";
+    const std::string descriptor = v9 ? "const lv_image_dsc_t image = {\n" : "const lv_img_dsc_t image = {\n";
+    if (text.find(descriptor) == std::string::npos || text.find(fields, text.find(descriptor)) == std::string::npos
+        || text.find("sizeof(image_map),\n    image_map,\n") == std::string::npos)
+        Fail("the LVGL descriptor does not give the image's size, stride and data");
+    if (header.find(v9 ? "LV_IMAGE_DECLARE(image);" : "LV_IMG_DECLARE(image);") == std::string::npos)
+        Fail("the LVGL header does not declare the image");
+    if (!options.section.empty() && text.find(options.section) == std::string::npos)
+        Fail("the LVGL source's data is not placed in its section");
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -291,9 +390,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Geometry turned = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
     const FileLayout layout = LayoutOf(options.format, turned, options.panel);
     const std::size_t expected = layout.used.size();
+    const std::vector<std::uint8_t> prefix =
+        options.lvgl != LvglVersion::None ? LvglPrefixOf(options, turned, layout.stride) : std::vector<std::uint8_t>();
     std::vector<std::uint8_t> raw(data + kHeaderBytes, data + size);
-    if (data[0] & 0x40)
+    if (data[0] & 0x40) {
         raw.resize(expected);
+        raw.insert(raw.begin(), prefix.begin(), prefix.end());
+    }
+    // An LVGL image reads back only with the header and palette LVGL documents in front.
+    const bool fits = raw.size() == prefix.size() + expected && std::equal(prefix.begin(), prefix.end(), raw.begin());
+    const std::vector<std::uint8_t> pixels(fits ? raw.begin() + static_cast<std::ptrdiff_t>(prefix.size()) : raw.end(), raw.end());
     const bool viaStandardInput = (data[1] & 0x80) != 0;
     g_description = Describe(options, raw.size()) + (viaStandardInput ? " on standard input" : "");
 
@@ -302,11 +408,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("the engine's file shape (" + std::to_string(shape.rows) + " rows of " + std::to_string(shape.stride) + ", "
              + std::to_string(shape.length) + " bytes) is not the layout's (" + std::to_string(layout.rows) + " rows of "
              + std::to_string(layout.stride) + ", " + std::to_string(expected) + " bytes)");
-    // The file as the tool writes it again: its padding zero.
-    std::vector<std::uint8_t> written(raw.size());
-    if (raw.size() == expected)
+    // The pixels as the tool writes them again: their padding zero.
+    std::vector<std::uint8_t> written(pixels.size());
+    if (fits)
         for (std::size_t i = 0; i < expected; ++i)
-            written[i] = raw[i] & layout.used[i];
+            written[i] = pixels[i] & layout.used[i];
 
     folder.Empty();
     fuzzing::WriteScratch(rawPath, raw.data(), raw.size());
@@ -316,9 +422,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PipelineOptions asRaw = options;
     asRaw.fromRaw = true;
     SystemFiles disk;
-    const Outcome read = PackSource(rawPath, asRaw, disk, image);
-    if (read != (raw.size() == expected ? Outcome::Success : Outcome::WrongDimensions))
-        Fail("a raw file of " + std::to_string(raw.size()) + " bytes read with outcome " + OutcomeMessage(read).str());
+    std::string reason;
+    const Outcome read = PackSource(rawPath, asRaw, disk, image, &reason);
+    // Whatever differs in an LVGL image's header is refused; a plain raw file can only be too short or too long.
+    const bool refusedRightly = options.lvgl != LvglVersion::None
+                                  ? read == Outcome::UnknownFormat || read == Outcome::WrongDimensions || read == Outcome::DecodeFailed
+                                  : read == Outcome::WrongDimensions;
+    if (fits ? read != Outcome::Success : !refusedRightly || reason.empty())
+        Fail("a raw file of " + std::to_string(raw.size()) + " bytes read with outcome " + OutcomeMessage(read).str() + " ("
+             + reason + ")");
     if (read == Outcome::Success) {
         if (image.geometry.width != turned.width || image.geometry.height != turned.height || image.format != options.format)
             Fail("the raw file was read in another size or format");
@@ -326,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("the raw file gave " + std::to_string(image.words.size()) + " values, not one a pixel");
         for (std::uint32_t i = 0; i < turned.height; ++i)
             for (std::uint32_t x = 0; x < turned.width; ++x)
-                if (image.words[std::size_t{i} * turned.width + x] != ValueAt(raw, layout, image, options.byteOrder, x, i))
+                if (image.words[std::size_t{i} * turned.width + x] != ValueAt(pixels, layout, image, options.byteOrder, x, i))
                     Fail("pixel " + std::to_string(x) + " of the file's row " + std::to_string(i)
                          + " was read from other bits than the layout's");
         if (RawBytes(image, options.byteOrder) != written)
@@ -356,9 +468,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read != Outcome::Success)
         return 0;
     const std::vector<std::uint8_t>& target = files.at("image.c");
-    if (options.targetKind == TargetKind::Raw && target != written)
+    std::vector<std::uint8_t> file = prefix;
+    file.insert(file.end(), written.begin(), written.end());
+    if (options.targetKind == TargetKind::Raw && target != file)
         Fail("a raw file converted to a raw target came out changed (other than its padding zeroed)");
-    if (options.targetKind == TargetKind::CArray)
+    if (options.targetKind == TargetKind::CArray && options.lvgl != LvglVersion::None)
+        CheckLvglSource(target, files.at("image.h"), options, turned, layout, prefix, written);
+    else if (options.targetKind == TargetKind::CArray)
         CheckCArray(target, files.at("image.h"), image, options, layout, written);
     if (!options.previewPath.empty())
         CheckPreview(files.at("preview.png"), image, options.previewScale);
