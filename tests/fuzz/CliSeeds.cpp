@@ -97,6 +97,14 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
         {kFormatNamed, f("rgb888"), kBigEndian},
         {kFormatNamed, f("gray4"), kBgr},
         {kFormatNamed, f("rgb332"), kNoFixedBit},
+        // LVGL images, and what LVGL fixes itself.
+        {kFormatNamed, f("rgb565"), kLvgl9, kCArray, kCHeader, kPreview},
+        {kFormatNamed, f("argb8888"), kLvgl9, kRowAlign, 4, kRotate90},
+        {kFormatNamed, f("gray4"), kLvgl8, kDither, kCArray, kCSection},
+        {kFormatNamed, f("argb8565"), kLvgl8, kBigEndian, kPreview},
+        {kLvgl9},
+        {kFormatNamed, f("mono"), kLvgl9, kPages},
+        {kFormatNamed, f("rgb565"), kLvgl9, kBigEndian},
     };
     // Raw files of each layout, fitted to their length: partial bytes, partial pages, padding.
     const std::vector<std::vector<std::uint8_t>> onRawFormats = {
@@ -108,6 +116,8 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
         {kFromRaw, kFormatNamed, f("argb8565"), kCArray, kBigEndian, kRotate90},
         {kFromRaw, kFormatNamed, f("rgb888"), kSizeFromBytes, 14, 6, kPreview, kBottomUp},
         {kFromRaw, kFormat18, kRowAlign, 4, kCArray},
+        {kFromRaw, kFormatNamed, f("gray2"), kLvgl9, kSizeFromBytes, 12, 4, kCArray},
+        {kFromRaw, kFormatNamed, f("rgb565a8"), kLvgl8, kPreview},
     };
     const std::vector<std::vector<std::uint8_t>> alone = {
         {kTestCard},
@@ -123,6 +133,8 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
         {kTestCard, kFormatNamed, f("gray4"), kDither, kPreview, kInvert},
         {kFreeValue, 11, 1, '3', kTestCard},
         {kFreeValue, 10, 3, 'm', 's', 'b', kFormatNamed, f("gray2"), kTestCard},
+        {kTestCard, kFormatNamed, f("gray8"), kLvgl9, kCArray, kCHeader, kDepfile},
+        {kTestCard, kFormatNamed, f("rgb565"), kLvgl8, kSizeFromBytes, 255, 7, kOutDir},
     };
 
     bool ok = true;

@@ -5,7 +5,8 @@
 // after success; raw targets have the length of their format's file shape (stride, pages,
 // planes) and read back as they were written, and a raw file converted to a raw target comes out
 // unchanged but for its padding, which is written as zeros; a C array holds the raw file's
-// bytes, in words for word formats and bytes for the rest, and names its format; the preview
+// bytes, in words for word formats and bytes for the rest, and names its format (an LVGL image:
+// the header and palette the engine writes for it, then the same raw file or C bytes); the preview
 // matches the target; standard input gives what the file gives; and without options the command
 // line writes what the dialog writes.
 #include "CliRun.h"
@@ -151,12 +152,20 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
     shaped.geometry = OrientedGeometry(options.geometry, options.panel.orientation.rotation);
     shaped.panel = options.panel;
     const FileShape shape = ShapeOf(shaped);
+    // An LVGL image's header and palette, before the bytes a raw file would hold.
+    const LvglFormat* lvgl = options.lvgl != LvglVersion::None ? FindLvglFormat(options.lvgl, options.format) : nullptr;
+    const std::vector<std::uint8_t> prefix = lvgl ? LvglPrefix(*lvgl, shaped) : std::vector<std::uint8_t>();
+    const auto withoutPrefix = [&](const std::vector<std::uint8_t>& bytes) {
+        if (bytes.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), bytes.begin()))
+            Fail("an LVGL image does not start with its header and palette", args);
+        return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(prefix.size()), bytes.end());
+    };
 
     // The image the target holds, from the target itself.
     PackedImage image = shaped;
     bool imageKnown = false;
     if (!line.target.empty() && options.targetKind == TargetKind::Raw) {
-        const std::vector<std::uint8_t>& raw = bytesOf(line.target);
+        const std::vector<std::uint8_t> raw = withoutPrefix(bytesOf(line.target));
         if (raw.size() != shape.length)
             Fail("a raw target's length is not its format's file shape of the turned size", args);
         imageKnown = ReadRaw(raw, options.byteOrder, image);
@@ -167,13 +176,24 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
     }
     // A raw source as the tool reads it: its values written again, the padding zero.
     PackedImage fromRaw = shaped;
-    if (options.fromRaw && !ReadRaw(input.source, options.byteOrder, fromRaw))
+    if (options.fromRaw && !ReadRaw(withoutPrefix(input.source), options.byteOrder, fromRaw))
         Fail("a raw source of the wrong length was converted", args);
     const std::vector<std::uint8_t> rawSource = options.fromRaw ? RawBytes(fromRaw, options.byteOrder)
                                                                 : std::vector<std::uint8_t>();
-    if (options.fromRaw && imageKnown && bytesOf(line.target) != rawSource)
+    if (options.fromRaw && imageKnown && withoutPrefix(bytesOf(line.target)) != rawSource)
         Fail("a raw file converted to a raw target came out changed", args);
-    if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
+    if (!line.target.empty() && options.targetKind == TargetKind::CArray && lvgl) {
+        // The data array holds the palette and the pixels: the binary image after its header.
+        const std::vector<std::uint8_t>& text = bytesOf(line.target);
+        std::vector<std::uint8_t> data(prefix.begin() + (options.lvgl == LvglVersion::V9 ? 12 : 4), prefix.end());
+        std::vector<std::uint8_t> values;
+        for (std::uint32_t value : fuzzing::ArrayValues(text))
+            values.push_back(static_cast<std::uint8_t>(value));
+        if (values.size() != data.size() + shape.length || !std::equal(data.begin(), data.end(), values.begin()))
+            Fail("an LVGL source's data is not its palette and pixels", args);
+        if (options.fromRaw && !std::equal(rawSource.begin(), rawSource.end(), values.begin() + static_cast<std::ptrdiff_t>(data.size())))
+            Fail("an LVGL source's pixels differ from the raw source's", args);
+    } else if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
         const std::vector<std::uint32_t> values = fuzzing::ArrayValues(bytesOf(line.target));
         const std::size_t elementBytes = ElementBytes(options.format);
         std::vector<std::uint8_t> bytes;
@@ -297,11 +317,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CommandLine line;
     std::string problem;
     const bool parsed = ParseCommandLine(args, line, problem);
-    if (parsed && input.fitRaw && line.options.fromRaw)
-        input.source.resize(std::min<std::size_t>(
-            ShapeOf(line.options.format, OrientedGeometry(line.options.geometry, line.options.panel.orientation.rotation),
-                    line.options.panel).length,
-            1u << 20));
+    if (parsed && input.fitRaw && line.options.fromRaw) {
+        PackedImage shaped;
+        shaped.format = line.options.format;
+        shaped.geometry = OrientedGeometry(line.options.geometry, line.options.panel.orientation.rotation);
+        shaped.panel = line.options.panel;
+        input.source.resize(std::min<std::size_t>(ShapeOf(shaped).length, 1u << 20));
+        // An LVGL image fitted with its header and palette in front.
+        if (line.options.lvgl != LvglVersion::None) {
+            const std::vector<std::uint8_t> prefix = LvglPrefix(*FindLvglFormat(line.options.lvgl, line.options.format), shaped);
+            input.source.insert(input.source.begin(), prefix.begin(), prefix.end());
+        }
+    }
     // Sizes far beyond a small display's are the benchmarks' and the hostile corpus's matter:
     // a test card or raw file of millions of pixels only slows fuzzing down.
     if (parsed && line.options.geometry.PixelCount() > (1u << 18))

@@ -13,7 +13,7 @@ namespace {
 // Bytes past the end wrap onto the first ten, as before the table grew.
 const char* const kValueOptions[] = {
     "-f", "--size", "--c-name", "--c-section", "--c-align", "--background",
-    "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align",
+    "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align", "--lvgl",
 };
 constexpr std::size_t kFirstValueOptions = 10;
 
@@ -123,6 +123,8 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
     case kInvert: add({"--invert"}); break;
     case kBottomUp: add({"--bottom-up"}); break;
     case kRowAlign: add({"--row-align", std::to_string(1u << in.Next() % 9)}); break;
+    case kLvgl8: add({"--lvgl", "8"}); break;
+    case kLvgl9: add({"--lvgl", "9"}); break;
     case kWordCount: break;
     }
 }

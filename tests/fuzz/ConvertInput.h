@@ -75,6 +75,8 @@ enum Word : std::uint8_t {
     kRowAlign,       // --row-align 2^(the next byte modulo 9): 1 to 256
     kFormatNamed,    // -f NAME, NAME the format table's row of the next byte (modulo the rows)
     kInvert,
+    kLvgl8,          // --lvgl 8
+    kLvgl9,          // --lvgl 9
     kWordCount
 };
 
