@@ -22,6 +22,7 @@
     const value = (name) => (enabled(name) ? form.elements[name].value : '');
     const checked = (name) => enabled(name) && form.elements[name].checked;
     const args = [];
+    if (value('lvgl')) args.push('--lvgl', value('lvgl'));
     if (value('format') !== '16') args.push('-f', value('format'));
     const size = value('size').trim();
     if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
@@ -35,7 +36,7 @@
     if (checked('blend')) args.push('--background', value('background').replace('#', ''));
     if (value('rows') === 'top') args.push('--top-down');
     if (value('rows') === 'bottom') args.push('--bottom-up');
-    if (value('rowalign') !== '1') args.push('--row-align', value('rowalign'));
+    if (value('rowalign') && value('rowalign') !== '1') args.push('--row-align', value('rowalign'));
     if (value('bitorder')) args.push('--bit-order', value('bitorder'));
     if (checked('pages')) args.push('--pages');
     if (checked('bgr')) args.push('--bgr');
@@ -60,11 +61,47 @@
     for (const element of control instanceof RadioNodeList ? control : [control]) element.disabled = !on;
   }
 
+  // The names listed in an attribute, as a set; none for a missing one.
+  function listed(text) {
+    return new Set((text || '').split(/\s+/).filter(Boolean));
+  }
+
   // What the chosen format's pixels have (its option's data-has): words, fixed, bottom-up, alpha,
   // grey, packed, pages.
   function formatHas() {
     const option = form.elements.format.selectedOptions[0];
-    return new Set(((option && option.dataset.has) || '').split(/\s+/).filter(Boolean));
+    return listed(option && option.dataset.has);
+  }
+
+  // The LVGL version chosen, as its option (with data-draws, data-fixes, data-swaps); null for none.
+  function lvglChoice() {
+    const option = form.elements.lvgl.selectedOptions[0];
+    return option && option.value ? option : null;
+  }
+
+  // Under LVGL the format list offers only what the version draws; a format it does not draw gives
+  // way to the first that it does, so that the page never asks for a pairing the tool refuses.
+  function offerFormats(lvgl) {
+    const select = form.elements.format;
+    const draws = lvgl ? listed(lvgl.dataset.draws) : null;
+    for (const option of select.options) option.disabled = Boolean(draws) && !draws.has(option.value);
+    for (const group of select.querySelectorAll('optgroup')) {
+      group.disabled = Array.from(group.children).every((option) => option.disabled);
+    }
+    const chosen = select.selectedOptions[0];
+    if (!chosen || chosen.disabled) select.value = Array.from(select.options).find((option) => !option.disabled).value;
+  }
+
+  // The texts that differ for an LVGL image (data-lvgl), beside the page's own.
+  const plainTexts = new Map(Array.from(form.querySelectorAll('[data-lvgl]'),
+    (element) => [element, element.tagName === 'INPUT' ? element.placeholder : element.textContent]));
+
+  function showLvglTexts(lvgl) {
+    for (const [element, plain] of plainTexts) {
+      const text = lvgl ? element.dataset.lvgl : plain;
+      if (element.tagName === 'INPUT') element.placeholder = text;
+      else element.textContent = text;
+    }
   }
 
   // What names the target, given to the job apart from the words: --ext belongs to --out-dir, so
@@ -115,24 +152,33 @@
   }
 
   // Only controls that mean something for the format are enabled (as the tool would refuse the
-  // rest), and the defaults say what they are for it.
+  // rest), and the defaults say what they are for it. An LVGL image takes the formats its version
+  // draws, and its version fixes the row order, the bits and more itself (data-fixes).
   function showOptionState() {
+    const lvgl = lvglChoice();
+    offerFormats(lvgl);
+    showLvglTexts(lvgl);
     const has = formatHas();
-    const pages = has.has('pages') && form.elements.pages.checked;
-    setEnabled('order', has.has('words'));
-    setEnabled('cname', form.elements.output.value === 'c');
-    setEnabled('blend', !has.has('alpha'));
-    setEnabled('background', !has.has('alpha') && form.elements.blend.checked);
-    setEnabled('rows', !pages);
-    setEnabled('bitorder', has.has('packed'));
-    setEnabled('pages', has.has('pages'));
-    setEnabled('bgr', !has.has('grey'));
-    setEnabled('nofixedbit', has.has('fixed'));
-    setEnabled('invert', has.has('grey'));
+    const fixed = lvgl ? listed(lvgl.dataset.fixes) : new Set();
+    const swaps = lvgl && 'swaps' in lvgl.dataset ? listed(lvgl.dataset.swaps) : null;
+    const allow = (name, applies) => setEnabled(name, applies && !fixed.has(name));
+    const pages = has.has('pages') && form.elements.pages.checked && !fixed.has('pages');
+    allow('order', has.has('words') && (!swaps || swaps.has(form.elements.format.value)));
+    allow('cname', form.elements.output.value === 'c');
+    allow('blend', !has.has('alpha'));
+    allow('background', !has.has('alpha') && form.elements.blend.checked);
+    allow('rows', !pages);
+    allow('rowalign', true);
+    allow('bitorder', has.has('packed'));
+    allow('pages', has.has('pages'));
+    allow('bgr', !has.has('grey'));
+    allow('nofixedbit', has.has('fixed'));
+    allow('invert', has.has('grey'));
     form.elements.rows.options[0].textContent =
-      pages ? 'top page first (pages)' : has.has('bottom-up') ? "the format's: bottom row first" : "the format's: top row first";
+      pages ? 'top page first (pages)' : lvgl ? "LVGL's: top row first"
+        : has.has('bottom-up') ? "the format's: bottom row first" : "the format's: top row first";
     form.elements.bitorder.options[0].textContent =
-      pages ? 'lsb (the default for pages)' : 'msb (the default for rows)';
+      pages ? 'lsb (the default for pages)' : lvgl ? "msb (LVGL's)" : 'msb (the default for rows)';
     document.documentElement.style.setProperty('--zoom', form.elements.zoom.value);
     const args = optionArgs();
     document.getElementById('command').textContent =

@@ -64,10 +64,10 @@ async function pageConvert(page, bytes, args, options) {
   return result;
 }
 
-// The target name the page gives, as a batch names it: the extension replaced by .raw or .c, or
-// by the extension field's (without its dot).
+// The target name the page gives, as a batch names it: the extension replaced by .raw, .c or (a
+// binary LVGL image) .bin, or by the extension field's (without its dot).
 function targetName(source, args, field = '') {
-  const extension = field.replace(/^\./, '') || (args.includes('--c-array') ? 'c' : 'raw');
+  const extension = field.replace(/^\./, '') || (args.includes('--c-array') ? 'c' : args.includes('--lvgl') ? 'bin' : 'raw');
   const dot = source.lastIndexOf('.');
   if (dot <= 0 || dot === source.length - 1) return source.replace(/\.$/, '') + '.' + extension;
   return source.slice(dot + 1).toLowerCase() === extension ? source : source.slice(0, dot + 1) + extension;
@@ -185,6 +185,13 @@ const formatOptionSets = [
   ['--pages', '--bottom-up'],
   ['--invert'],
   ['--invert', '--bit-order', 'lsb', '--dither', '--c-array'],
+  // LVGL images: binary files and C sources of the formats each version draws, and its refusals.
+  ['--lvgl', '9'],
+  ['--lvgl', '8', '--c-array'],
+  ['--lvgl', '9', '--row-align', '64', '--c-array', '--c-name', 'splash', '--dither'],
+  ['--lvgl', '8', '--big-endian', '--round'],
+  ['--lvgl', '9', '--bottom-up'],
+  ['--lvgl', '8', '--row-align', '4'],
 ];
 
 // Every format through pelmorin.convert: bytes, previews (RGBA for alpha), messages and statuses
@@ -242,7 +249,7 @@ async function testFormats(page) {
   let readBack = 0;
   for (const format of formats) {
     for (const set of accepted.get(format) || []) {
-      if (set.some((word) => ['--c-array', '--dither', '--background', '--rotate', '--flip', '--round'].includes(word))) continue;
+      if (set.some((word) => ['--c-array', '--dither', '--background', '--rotate', '--flip', '--round', '--lvgl'].includes(word))) continue;
       const raw = path.join(out, 'back', format + '-' + set.join('') + '.raw');
       mkdirSync(path.dirname(raw), { recursive: true });
       const written = runCli(['-f', format, ...firstArgs, ...set], path.join(validDir, first), raw);
@@ -292,6 +299,11 @@ async function testNaming(page) {
     ['sunrise.png', ['--c-array'], 'inc', 'sunrise.inc'],
     ['sunrise.png', ['--c-array'], '.h', 'sunrise.h'],
     ['frame.BIN', [], 'bin', 'frame.BIN'],
+    // LVGL's binary images are .bin, their C sources .c.
+    ['sunrise.png', ['--lvgl', '9', '-f', 'rgb565'], '', 'sunrise.bin'],
+    ['sunrise.png', ['--lvgl', '8', '-f', 'mono', '--c-array'], '', 'sunrise.c'],
+    ['sunrise.png', ['--lvgl', '9', '-f', 'gray8'], 'raw', 'sunrise.raw'],
+    ['logo.bin', ['--lvgl', '8', '-f', 'argb8888'], '', 'logo.bin'],
     // Names the tool would take for standard input or an option, were they passed bare.
     ['-', [], '', '-.raw'],
     ['-V', ['--c-array'], '', '-V.c'],
@@ -635,16 +647,19 @@ async function setControls(page, settings, onlyEnabled = false) {
   await page.evaluate(`(${setControlsInPage})(${JSON.stringify(settings)}, ${onlyEnabled})`);
 }
 
-// For one format, each setting on its own from the defaults: whether its control was disabled
-// and the command shown once it was set (as far as the control lets it); then every setting
-// at once, each where its control is enabled. Runs in the page.
-function probeControlsInPage(format, settings) {
+// For one LVGL choice and format, each setting on its own from the defaults: whether its control
+// was disabled and the command shown once it was set (as far as the control lets it); then every
+// setting at once, each where its control is enabled. Also the formats the list lets one choose.
+// Runs in the page.
+function probeControlsInPage(lvgl, format, settings) {
   const form = document.getElementById('options');
   const shown = () => document.getElementById('command').textContent.split(' ').slice(1, -2);
   const reset = () => {
     form.reset();
-    setControlsInPage([['format', format]], false);
+    setControlsInPage([['lvgl', lvgl], ['format', format]], false);
   };
+  reset();
+  const offered = Array.from(form.elements.format.options).filter((option) => !option.disabled).map((option) => option.value);
   const single = settings.map(([name, value]) => {
     reset();
     const control = form.elements[name];
@@ -655,8 +670,9 @@ function probeControlsInPage(format, settings) {
   reset();
   setControlsInPage(settings, true);
   const all = shown();
-  reset();
-  return { single, all };
+  form.reset();
+  setControlsInPage([['lvgl', '']], false);
+  return { offered, single, all };
 }
 
 // The controls a format decides on, each with a value other than its default and the words the
@@ -681,6 +697,9 @@ const formatControls = [
 // For every format, a control is enabled exactly when pelmorin-cli takes its option with that
 // format, and it then adds its words to the command; a disabled one adds nothing, whatever it
 // holds. With every enabled control set at once the command converts, as the page converts it.
+// Under each LVGL version the format list offers exactly the formats pelmorin-cli takes with it,
+// and so do the controls; one that LVGL fixes itself may be disabled where the tool would take
+// its words only when they change no byte.
 async function testFormatControls(page) {
   const out = path.join(work, 'controls');
   mkdirSync(out, { recursive: true });
@@ -688,32 +707,66 @@ async function testFormatControls(page) {
   const source = path.join(validDir, name);
   const bytes = readFileSync(source);
   const formats = cliFormats();
-  for (const format of formats) {
-    const formatArgs = format === '16' ? [] : ['-f', format];
-    const settings = formatControls.map(([control, value]) => [control, value]);
-    const probe = await page.evaluate(`(() => {
-      const setControlsInPage = ${setControlsInPage};
-      return (${probeControlsInPage})(${JSON.stringify(format)}, ${JSON.stringify(settings)});
-    })()`);
-    for (const [index, [control, value, words]] of formatControls.entries()) {
-      const { disabled, shown } = probe.single[index];
-      const taken = runCli([...formatArgs, ...words], source, path.join(out, targetName(name, words))).status;
-      const label = `-f ${format}, ${control} ${value}`;
-      check(taken === 0 || taken === 2, `${label}: pelmorin-cli ${words.join(' ')} gives status ${taken}`);
-      check(disabled === (taken === 2), `${label}: the control is ${disabled ? 'disabled' : 'enabled'}, yet pelmorin-cli ${taken === 2 ? 'refuses' : 'takes'} ${words.join(' ')}`);
-      const wanted = [...formatArgs, ...(disabled ? [] : words)];
-      check(JSON.stringify(shown) === JSON.stringify(wanted), `${label}: the command reads ${JSON.stringify(shown)}, expected ${JSON.stringify(wanted)}`);
-    }
+  const drawn = lvglFormats(source, out);
+  let probed = 0;
+  for (const lvgl of ['', '8', '9']) {
+    const lvglArgs = lvgl ? ['--lvgl', lvgl] : [];
+    for (const format of lvgl ? drawn[lvgl] : formats) {
+      const formatArgs = [...lvglArgs, ...(format === '16' ? [] : ['-f', format])];
+      const settings = formatControls.map(([control, value]) => [control, value]);
+      const probe = await page.evaluate(`(() => {
+        const setControlsInPage = ${setControlsInPage};
+        return (${probeControlsInPage})(${JSON.stringify(lvgl)}, ${JSON.stringify(format)}, ${JSON.stringify(settings)});
+      })()`);
+      const wantedList = lvgl ? drawn[lvgl] : formats;
+      check(JSON.stringify(probe.offered) === JSON.stringify(wantedList),
+        `${formatArgs.join(' ') || '-f 16'}: the page offers the formats ${JSON.stringify(probe.offered)}, pelmorin-cli takes ${JSON.stringify(wantedList)}`);
+      const plain = lvgl ? runCli(formatArgs, source, path.join(out, targetName(name, formatArgs))).bytes : null;
+      for (const [index, [control, value, words]] of formatControls.entries()) {
+        const { disabled, shown } = probe.single[index];
+        const args = [...formatArgs, ...words];
+        const taken = runCli(args, source, path.join(out, targetName(name, args)));
+        const label = `${formatArgs.join(' ') || '-f 16'}, ${control} ${value}`;
+        check(taken.status === 0 || taken.status === 2, `${label}: pelmorin-cli ${words.join(' ')} gives status ${taken.status}`);
+        if (lvgl && disabled && taken.status === 0) {
+          check(plain && taken.bytes && same(plain, taken.bytes), `${label}: disabled, yet pelmorin-cli writes other bytes with ${words.join(' ')}`);
+        } else {
+          check(disabled === (taken.status === 2), `${label}: the control is ${disabled ? 'disabled' : 'enabled'}, yet pelmorin-cli ${taken.status === 2 ? 'refuses' : 'takes'} ${words.join(' ')}`);
+        }
+        const wanted = [...formatArgs, ...(disabled ? [] : words)];
+        check(JSON.stringify(shown) === JSON.stringify(wanted), `${label}: the command reads ${JSON.stringify(shown)}, expected ${JSON.stringify(wanted)}`);
+      }
 
-    const args = probe.all;
-    const label = `-f ${format} with every control it allows`;
-    const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'preview.png'));
-    check(expected.status === 0, `${label}: pelmorin-cli ${args.join(' ')} gives ${expected.status} ${JSON.stringify(expected.message)}`);
-    const result = await pageConvert(page, bytes, args, { name, preview: true });
-    compare(label, expected, result);
-    if (expected.preview) check(result.preview && same(result.preview, expected.preview), `${label}: preview differs from pelmorin-cli's`);
+      const args = probe.all;
+      const label = `${formatArgs.join(' ') || '-f 16'} with every control it allows`;
+      const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'preview.png'));
+      check(expected.status === 0, `${label}: pelmorin-cli ${args.join(' ')} gives ${expected.status} ${JSON.stringify(expected.message)}`);
+      const result = await pageConvert(page, bytes, args, { name, preview: true });
+      compare(label, expected, result);
+      if (expected.preview) check(result.preview && same(result.preview, expected.preview), `${label}: preview differs from pelmorin-cli's`);
+      probed++;
+    }
   }
-  console.log(`controls: ${formatControls.length} settings enabled with each of ${formats.length} formats exactly when pelmorin-cli takes them`);
+  console.log(`controls: ${formatControls.length} settings with each of ${probed} formats (${formats.length} plain, ${drawn['8'].length} for LVGL 8.3, ${drawn['9'].length} for LVGL 9), enabled as pelmorin-cli takes them`);
+}
+
+// The formats pelmorin-cli takes with --lvgl 8 and --lvgl 9, in --help's order: it converts
+// them and refuses the others with a usage error.
+function lvglFormats(source, out) {
+  const drawn = {};
+  for (const version of ['8', '9']) {
+    drawn[version] = [];
+    for (const format of cliFormats()) {
+      const args = ['--lvgl', version, '-f', format];
+      const status = runCli(args, source, path.join(out, targetName(path.basename(source), args))).status;
+      check(status === 0 || status === 2, `pelmorin-cli ${args.join(' ')} gives status ${status}`);
+      if (status === 0) drawn[version].push(format);
+    }
+  }
+  // The versions draw different formats (8.3 has no rgb888, 9 no argb8565), or the lists test little.
+  check(drawn['8'].includes('argb8565') && !drawn['8'].includes('rgb888') && drawn['9'].includes('rgb888')
+    && !drawn['9'].includes('argb8565') && drawn['9'].includes('mono'), `pelmorin-cli's LVGL formats ${JSON.stringify(drawn)}`);
+  return drawn;
 }
 
 // The form's state: each control's value (a radio group's choice, a checkbox's tick).
@@ -815,6 +868,147 @@ async function testPageQualities(page) {
     `an earlier page's options came back as ${JSON.stringify(restored)}, ${command}`);
 }
 
+// The words of the command the page shows, without pelmorin-cli, SOURCE and TARGET.
+const shownWords = (page) => page.$eval('#command', (code) => code.textContent.split(' ').slice(1, -2));
+
+// LVGL images through the form. Choosing a version restricts the format list to what it draws
+// (a format it does not draw gives way) and disables the controls it fixes; choices it refuses are
+// left out of the command and come back when LVGL is left; the downloads are pelmorin-cli's files,
+// whose headers are checked against LVGL's layouts: 9's 12 bytes, 8.3's header word. Stored
+// options keep to the same rules.
+async function testLvglForm(page) {
+  const downloads = path.join(work, 'downloads');
+  const out = path.join(work, 'lvgl-form');
+  mkdirSync(out, { recursive: true });
+  const valid = readdirSync(validDir).sort();
+  const sources = ['png-rgba8.png', valid.find((name) => name.toLowerCase().endsWith('.gif'))]
+    .filter((name) => name && valid.includes(name)).map((name) => path.join(validDir, name));
+  check(sources.length === 2, `the LVGL form test found ${sources.length} of its 2 sources`);
+  const drawn = lvglFormats(sources[0], out);
+  const offered = () => page.$$eval('select[name=format] option', (options) => options.filter((option) => !option.disabled).map((option) => option.value));
+  const disabledControls = () => page.evaluate(() => {
+    const form = document.getElementById('options');
+    const names = [...new Set(Array.from(form.elements, (element) => element.name).filter(Boolean))];
+    return names.filter((name) => {
+      const control = form.elements[name];
+      return (control instanceof RadioNodeList ? control[0] : control).disabled;
+    });
+  });
+  // Picks the sources, downloads each image's file and compares it with pelmorin-cli's.
+  const convertAndDownload = async (label, check12) => {
+    await page.click('#clear-all').catch(() => {});
+    const args = await shownWords(page);
+    await (await page.$('#sources')).uploadFile(...sources);
+    await waitForResults(page, sources.length);
+    const items = await page.$$('#results > li');
+    for (const [i, source] of sources.entries()) {
+      const name = targetName(path.basename(source), args);
+      const expected = runCli(args, source, path.join(out, name), path.join(out, 'preview.png'));
+      check(expected.status === 0, `${label} ${path.basename(source)}: pelmorin-cli ${args.join(' ')} gives ${expected.status} ${JSON.stringify(expected.message)}`);
+      const button = await items[i].$('button.download');
+      const shown = await items[i].$eval('.message', (p) => p.textContent);
+      check(Boolean(button) && shown.startsWith(name + ': '), `${label} ${path.basename(source)}: shows ${JSON.stringify(shown)}, expected a download of ${name}`);
+      if (!button || expected.status !== 0) continue;
+      const saved = path.join(downloads, name);
+      rmSync(saved, { force: true });
+      await button.click();
+      if (!(await waitForFile(saved))) {
+        check(false, `${label} ${path.basename(source)}: download ${name} did not arrive`);
+        continue;
+      }
+      const bytes = readFileSync(saved);
+      check(same(bytes, expected.bytes), `${label} ${path.basename(source)}: ${name} differs from pelmorin-cli's`);
+      check12(bytes, `${label} ${path.basename(source)}`);
+      const preview = await shownPreview(items[i], expected.preview);
+      check(preview === 'same', `${label} ${path.basename(source)}: the preview shown ${preview}`);
+    }
+  };
+
+  await page.click('#clear-all').catch(() => {});
+  await setExtension(page, '');
+  // Every choice LVGL refuses, made before it is chosen: none of them reaches the command.
+  await setControls(page, [['lvgl', ''], ['format', 'mono'], ['output', 'raw'], ['order', 'big'], ['rows', 'bottom'],
+    ['rowalign', '4'], ['bitorder', 'lsb'], ['pages', true], ['invert', true], ['bgr', true]]);
+  const before = await shownWords(page);
+  check(['--pages', '--invert', '--bit-order', '--row-align'].every((word) => before.includes(word)), `mono with pages and more: the command reads ${before.join(' ')}`);
+  for (const [version, words, fixed] of [
+    ['8', ['--lvgl', '8', '-f', 'mono'], ['rows', 'rowalign', 'bitorder', 'pages', 'invert', 'bgr']],
+    ['9', ['--lvgl', '9', '-f', 'mono', '--row-align', '4'], ['rows', 'bitorder', 'pages', 'invert', 'bgr']],
+  ]) {
+    await page.select('select[name=lvgl]', version);
+    const args = await shownWords(page);
+    check(JSON.stringify(args) === JSON.stringify(words), `LVGL ${version} after mono's choices: the command reads ${args.join(' ')}, expected ${words.join(' ')}`);
+    const taken = runCli(args, sources[0], path.join(out, targetName(path.basename(sources[0]), args)));
+    check(taken.status === 0, `LVGL ${version} after mono's choices: pelmorin-cli ${args.join(' ')} gives ${taken.status} ${JSON.stringify(taken.message)}`);
+    const disabled = await disabledControls();
+    check(fixed.every((name) => disabled.includes(name)) && !disabled.includes('lvgl') && !disabled.includes('format'),
+      `LVGL ${version}: disabled ${JSON.stringify(disabled)}, expected among them ${JSON.stringify(fixed)}`);
+    check(JSON.stringify(await offered()) === JSON.stringify(drawn[version]), `LVGL ${version}: the page offers ${JSON.stringify(await offered())}, pelmorin-cli takes ${JSON.stringify(drawn[version])}`);
+  }
+  await page.select('select[name=lvgl]', '');
+  const after = await shownWords(page);
+  check(JSON.stringify(after) === JSON.stringify(before), `leaving LVGL: the command reads ${after.join(' ')}, before ${before.join(' ')}`);
+
+  // 9 with the dialog's format: it gives way to rgb565, whose binary image has the 12-byte header.
+  await setControls(page, [['format', '16'], ['rowalign', '1']]);
+  await page.select('select[name=lvgl]', '9');
+  const format9 = await page.$eval('select[name=format]', (select) => select.value);
+  check(format9 === 'rgb565', `LVGL 9 with the format 16: the format became ${format9}, expected rgb565`);
+  const disabled9 = await disabledControls();
+  check(['order', 'rows', 'bitorder', 'pages', 'invert', 'bgr'].every((name) => disabled9.includes(name)) && !disabled9.includes('rowalign'),
+    `LVGL 9 rgb565: disabled ${JSON.stringify(disabled9)}`);
+  const words9 = await shownWords(page);
+  check(JSON.stringify(words9) === JSON.stringify(['--lvgl', '9', '-f', 'rgb565']), `LVGL 9 rgb565: the command reads ${words9.join(' ')}`);
+  const [w, h] = [120, 32];
+  const le16 = (value) => [value & 0xff, value >> 8];
+  await convertAndDownload('LVGL 9 rgb565', (bytes, label) => {
+    // magic 0x19, RGB565 0x12, flags 0, w, h, stride (2 bytes a pixel), reserved 0
+    const header = [0x19, 0x12, ...le16(0), ...le16(w), ...le16(h), ...le16(w * 2), ...le16(0)];
+    check(same(bytes.subarray(0, 12), header) && bytes.length === 12 + w * 2 * h,
+      `${label}: header ${bytes.subarray(0, 12).toString('hex')} (${bytes.length} bytes), expected ${Buffer.from(header).toString('hex')} and ${12 + w * 2 * h}`);
+  });
+
+  // 8.3: its own formats; argb8565 swaps its 565 word (LV_COLOR_16_SWAP) while argb8888 cannot.
+  await page.select('select[name=lvgl]', '8');
+  await page.select('select[name=format]', 'argb8565');
+  await page.click('input[name=order][value=big]');
+  await page.click('input[name=output][value=c]');
+  const words8 = await shownWords(page);
+  check(JSON.stringify(words8) === JSON.stringify(['--lvgl', '8', '-f', 'argb8565', '--big-endian', '--c-array']), `LVGL 8 argb8565 high byte first, C: the command reads ${words8.join(' ')}`);
+  await convertAndDownload('LVGL 8 argb8565 C source', (bytes, label) => {
+    const text = bytes.toString('utf8');
+    check(/const lv_img_dsc_t \w+ = \{\s*\{LV_IMG_CF_TRUE_COLOR_ALPHA, 0, 0, 120, 32\}/.test(text), `${label}: no 8.3 descriptor of TRUE_COLOR_ALPHA, 120 x 32 in ${JSON.stringify(text.slice(-300))}`);
+    // high byte first is 8.3's swapped 16-bit colour, which the source insists on
+    check(text.includes('converted for LV_COLOR_16_SWAP 1'), `${label}: the source does not ask for LV_COLOR_16_SWAP 1`);
+  });
+  await page.click('input[name=output][value=raw]');
+  await convertAndDownload('LVGL 8 argb8565', (bytes, label) => {
+    // TRUE_COLOR_ALPHA (5) in bits 0-4, w in bits 10-20, h in bits 21-31; three bytes a pixel
+    const word = bytes.length >= 4 ? bytes.readUInt32LE(0) : -1;
+    check(word === (5 | (w << 10) | (h << 21)) >>> 0 && bytes.length === 4 + 3 * w * h, `${label}: header word ${word.toString(16)} (${bytes.length} bytes)`);
+  });
+  await page.select('select[name=format]', 'argb8888');
+  const words8888 = await shownWords(page);
+  check(JSON.stringify(words8888) === JSON.stringify(['--lvgl', '8', '-f', 'argb8888']) && (await disabledControls()).includes('order'),
+    `LVGL 8 argb8888 after a big-endian argb8565: the command reads ${words8888.join(' ')}`);
+
+  // Stored options: a format the version does not draw gives way; a version the page lacks is none.
+  for (const [stored, wanted] of [
+    [{ lvgl: '9', format: '18', pages: true, order: 'big', rows: 'bottom' }, 'pelmorin-cli --lvgl 9 -f rgb565 SOURCE TARGET'],
+    [{ lvgl: '7', format: 'rgb888' }, 'pelmorin-cli -f rgb888 SOURCE TARGET'],
+  ]) {
+    await page.evaluate((saved) => localStorage.setItem('pelmorin.options', saved), JSON.stringify(stored));
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+    const command = await page.$eval('#command', (code) => code.textContent);
+    check(command === wanted, `stored options ${JSON.stringify(stored)}: the command reads ${command}, expected ${wanted}`);
+  }
+  await page.evaluate(() => localStorage.removeItem('pelmorin.options'));
+  await page.reload({ waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.engine === 'ready');
+  console.log(`LVGL form: choices left out and restored, 9 and 8.3 downloads of ${sources.length} images as pelmorin-cli writes them, stored options`);
+}
+
 // From a static web server the page works as from disk, and asks the server for nothing more.
 async function testServed(browser, html) {
   const asked = [];
@@ -862,6 +1056,7 @@ try {
   await testHostile(page);
   await testForm(page, browser);
   await testPageQualities(page);
+  await testLvglForm(page);
   await testFormatControls(page);
   await testServed(browser, readFileSync(pageFile));
 
