@@ -1,6 +1,7 @@
 # pelmorin_add_images(): pictures converted into C sources and headers by the firmware's own build.
 #
-#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [OPTIONS <pelmorin-cli option>...])
+#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [LVGL 8|9]
+#                       [OPTIONS <pelmorin-cli option>...])
 #
 # Each image becomes <name>.c and <name>.h (name: the image's file name without its extension) in
 # ${CMAKE_CURRENT_BINARY_DIR}/pelmorin/<target>, made by pelmorin-cli --c-array --c-header at build
@@ -9,6 +10,12 @@
 # LOGO_HEIGHT and LOGO_FORMAT (and LOGO_STRIDE for the named formats). FORMAT is one of
 # pelmorin-cli --format's: 16 (the default), 18, rgb565, rgb444, rgb332, rgb666, rgb888, argb8888,
 # argb8565, rgb565a8, mono, gray2, gray4, gray8.
+#
+# LVGL 9 or LVGL 8 (pelmorin-cli --lvgl) makes each image an LVGL image: <name>.c holds its pixels
+# and a descriptor named <name> (lv_image_dsc_t; 8: lv_img_dsc_t), which <name>.h declares with
+# LV_IMAGE_DECLARE (8: LV_IMG_DECLARE). LVGL needs a FORMAT that version draws (rgb565, argb8888,
+# ...: pelmorin-cli --help), and <target> needs LVGL on its include path: both files include
+# "lvgl.h" where LV_LVGL_H_INCLUDE_SIMPLE is defined, else "lvgl/lvgl.h".
 #
 # The converter always runs on the build machine, never a program built for the target:
 #   1. PELMORIN_CLI, when set (a cache variable: -DPELMORIN_CLI=/usr/bin/pelmorin-cli);
@@ -91,7 +98,7 @@ function(_pelmorin_converter out_command out_depends)
 endfunction()
 
 function(pelmorin_add_images target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT" "SOURCES;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;LVGL" "SOURCES;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pelmorin_add_images: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -122,11 +129,22 @@ function(pelmorin_add_images target)
     endif()
     set(format_option --format ${arg_FORMAT})
   endif()
+  set(lvgl_option)
+  if(DEFINED arg_LVGL OR "LVGL" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    if(NOT arg_LVGL MATCHES "^[89]$")
+      message(FATAL_ERROR "pelmorin_add_images: LVGL must be 8 or 9, not '${arg_LVGL}'")
+    endif()
+    # The default format, 16, is the dialog's and no LVGL colour format.
+    if(NOT DEFINED arg_FORMAT)
+      message(FATAL_ERROR "pelmorin_add_images: LVGL ${arg_LVGL} needs a FORMAT (rgb565, argb8888, ...)")
+    endif()
+    set(lvgl_option --lvgl ${arg_LVGL})
+  endif()
   # Options the function gives itself, per image; anything else in OPTIONS is passed on.
-  set(own "^(-f|--format|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
+  set(own "^(-f|--format|--lvgl|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
   foreach(option IN LISTS arg_OPTIONS)
     if(option MATCHES "${own}" OR option MATCHES "^-f.")
-      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format)")
+      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image)")
     endif()
   endforeach()
 
@@ -170,7 +188,7 @@ function(pelmorin_add_images target)
     file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${image}")
     add_custom_command(
       OUTPUT "${c_file}" "${h_file}"
-      COMMAND "${converter}" ${format_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
+      COMMAND "${converter}" ${format_option} ${lvgl_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
               -- "${image}" "${c_file}"
       DEPENDS "${image}" ${converter_depends}
       ${depfile_argument}
