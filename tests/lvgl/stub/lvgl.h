@@ -6,6 +6,8 @@
 #ifndef PELMORIN_TEST_LVGL_STUB_H
 #define PELMORIN_TEST_LVGL_STUB_H
 
+/* LVGL's header brings the standard types and NULL with it. */
+#include <stddef.h>
 #include <stdint.h>
 
 #ifndef LVGL_VERSION_MAJOR
