@@ -20,13 +20,14 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
 {
     const bool v9 = lvgl.version == LvglVersion::V9;
     const std::string& name = layout.name;
-    std::string text = Comment(lvgl, image, name, sourceName) + kIncludeLvgl + "\n";
+    // 9's reserved pointers are NULL, which should not depend on what lvgl.h happens to include.
+    std::string text = Comment(lvgl, image, name, sourceName) + (v9 ? "#include <stddef.h>\n" : "") + kIncludeLvgl + "\n";
     if (!v9 && lvgl.colourDepth != 0) {
-        // TRUE_COLOR's pixels follow the build's colour depth (and 16-bit swap): a mismatch would
-        // show garbage, so it does not compile.
+        // These pixels follow the build's colour depth (and 16-bit swap): a mismatch would show
+        // garbage, so it does not compile.
         text += "#if LV_COLOR_DEPTH != " + std::to_string(lvgl.colourDepth) + "\n#error \"" + name
               + ": converted for LV_COLOR_DEPTH " + std::to_string(lvgl.colourDepth) + "\"\n#endif\n";
-        if (lvgl.colourDepth == 16) {
+        if (lvgl.swapped16) {
             const bool swapped = order == ByteOrder::Big;
             text += std::string(swapped ? "#if !defined(LV_COLOR_16_SWAP) || LV_COLOR_16_SWAP != 1" : "#if LV_COLOR_16_SWAP != 0")
                   + "\n#error \"" + name + ": converted for LV_COLOR_16_SWAP " + (swapped ? "1" : "0") + "\"\n#endif\n";

@@ -9,22 +9,22 @@
 
 namespace {
 constexpr LvglFormat kLvglFormats[] = {
-    {LvglVersion::V9, PixelFormat::NamedRgb565, 0x12, "RGB565", 0, 0},
-    {LvglVersion::V9, PixelFormat::Rgb565A8, 0x14, "RGB565A8", 0, 0},
-    {LvglVersion::V9, PixelFormat::Rgb888, 0x0F, "RGB888", 0, 0},
-    {LvglVersion::V9, PixelFormat::Argb8888, 0x10, "ARGB8888", 0, 0},
-    {LvglVersion::V9, PixelFormat::Gray8, 0x06, "L8", 0, 0},
-    {LvglVersion::V9, PixelFormat::Mono, 0x07, "I1", 0, 2},
-    {LvglVersion::V9, PixelFormat::Gray2, 0x08, "I2", 0, 4},
-    {LvglVersion::V9, PixelFormat::Gray4, 0x09, "I4", 0, 16},
-    {LvglVersion::V8, PixelFormat::NamedRgb565, 4, "TRUE_COLOR", 16, 0},
-    {LvglVersion::V8, PixelFormat::Argb8565, 5, "TRUE_COLOR_ALPHA", 16, 0},
-    {LvglVersion::V8, PixelFormat::Argb8888, 5, "TRUE_COLOR_ALPHA", 32, 0},
-    {LvglVersion::V8, PixelFormat::Rgb565A8, 20, "RGB565A8", 0, 0},
-    {LvglVersion::V8, PixelFormat::Mono, 7, "INDEXED_1BIT", 0, 2},
-    {LvglVersion::V8, PixelFormat::Gray2, 8, "INDEXED_2BIT", 0, 4},
-    {LvglVersion::V8, PixelFormat::Gray4, 9, "INDEXED_4BIT", 0, 16},
-    {LvglVersion::V8, PixelFormat::Gray8, 10, "INDEXED_8BIT", 0, 256},
+    {LvglVersion::V9, PixelFormat::NamedRgb565, 0x12, "RGB565", 0, 0, false},
+    {LvglVersion::V9, PixelFormat::Rgb565A8, 0x14, "RGB565A8", 0, 0, false},
+    {LvglVersion::V9, PixelFormat::Rgb888, 0x0F, "RGB888", 0, 0, false},
+    {LvglVersion::V9, PixelFormat::Argb8888, 0x10, "ARGB8888", 0, 0, false},
+    {LvglVersion::V9, PixelFormat::Gray8, 0x06, "L8", 0, 0, false},
+    {LvglVersion::V9, PixelFormat::Mono, 0x07, "I1", 2, 0, false},
+    {LvglVersion::V9, PixelFormat::Gray2, 0x08, "I2", 4, 0, false},
+    {LvglVersion::V9, PixelFormat::Gray4, 0x09, "I4", 16, 0, false},
+    {LvglVersion::V8, PixelFormat::NamedRgb565, 4, "TRUE_COLOR", 0, 16, true},
+    {LvglVersion::V8, PixelFormat::Argb8565, 5, "TRUE_COLOR_ALPHA", 0, 16, true},
+    {LvglVersion::V8, PixelFormat::Argb8888, 5, "TRUE_COLOR_ALPHA", 0, 32, false},
+    {LvglVersion::V8, PixelFormat::Rgb565A8, 20, "RGB565A8", 0, 16, false},
+    {LvglVersion::V8, PixelFormat::Mono, 7, "INDEXED_1BIT", 2, 0, false},
+    {LvglVersion::V8, PixelFormat::Gray2, 8, "INDEXED_2BIT", 4, 0, false},
+    {LvglVersion::V8, PixelFormat::Gray4, 9, "INDEXED_4BIT", 16, 0, false},
+    {LvglVersion::V8, PixelFormat::Gray8, 10, "INDEXED_8BIT", 256, 0, false},
 };
 
 // LV_IMAGE_HEADER_MAGIC

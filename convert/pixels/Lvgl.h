@@ -17,8 +17,9 @@ struct LvglFormat {
     PixelFormat format;
     std::uint8_t cf;         // LV_COLOR_FORMAT_<name> (9) or LV_IMG_CF_<name> (8)
     const char* name;        // <name>
-    unsigned colourDepth;    // 8.3: the LV_COLOR_DEPTH it needs (TRUE_COLOR, TRUE_COLOR_ALPHA); 0: any
     unsigned paletteEntries; // indexed formats: a grey palette of so many entries; 0: none
+    unsigned colourDepth;    // 8.3: the LV_COLOR_DEPTH it is drawn at; 0: any
+    bool swapped16;          // 8.3: its 565 words follow LV_COLOR_16_SWAP (TRUE_COLOR and _ALPHA at 16)
 };
 
 // The LVGL format of `format` for `version`, or nullptr when that version cannot draw it.

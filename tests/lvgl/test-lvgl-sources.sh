@@ -56,7 +56,7 @@ cases=(
   "v8_argb8565        8 argb8565 TRUE_COLOR_ALPHA 1 1 16/0"
   "v8_argb8565_be     8 argb8565 TRUE_COLOR_ALPHA 1 1 16/1 --big-endian"
   "v8_argb8888        8 argb8888 TRUE_COLOR_ALPHA 1 1 32"
-  "v8_rgb565a8        8 rgb565a8 RGB565A8         1 1 16/0?"
+  "v8_rgb565a8        8 rgb565a8 RGB565A8         1 1 16"
   "v8_mono            8 mono     INDEXED_1BIT     1 1 any"
   "v8_gray2           8 gray2    INDEXED_2BIT     1 1 any"
   "v8_gray4           8 gray4    INDEXED_4BIT     1 1 any"

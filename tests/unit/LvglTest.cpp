@@ -51,7 +51,7 @@ TEST(Lvgl, Version8HeaderWordsByteByByte)
         unsigned depth;
     } rows[] = {
         {PixelFormat::NamedRgb565, 4, 16}, {PixelFormat::Argb8565, 5, 16}, {PixelFormat::Argb8888, 5, 32},
-        {PixelFormat::Rgb565A8, 20, 0},    {PixelFormat::Mono, 7, 0},      {PixelFormat::Gray2, 8, 0},
+        {PixelFormat::Rgb565A8, 20, 16},   {PixelFormat::Mono, 7, 0},      {PixelFormat::Gray2, 8, 0},
         {PixelFormat::Gray4, 9, 0},        {PixelFormat::Gray8, 10, 0},
     };
     for (const auto& row : rows) {
