@@ -33,8 +33,10 @@ Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::u
     std::uint8_t chunk[64 * 1024];
     for (;;) {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, stream);
-        if (got > limit - bytes.size())
+        if (got > limit - bytes.size()) {
+            bytes.insert(bytes.end(), chunk, chunk + (limit - bytes.size()));
             return Outcome::InputTooLarge;
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (got < sizeof chunk)
             break;
@@ -48,7 +50,7 @@ Outcome SystemFiles::OpenSource(const std::string& path, std::uint64_t limit, st
     if (path == kStandardStream) {
         std::vector<std::uint8_t> bytes;
         const Outcome read = ReadWholeStream(m_streams.in, static_cast<std::size_t>(std::min<std::uint64_t>(limit, SIZE_MAX)), bytes);
-        if (read == Outcome::Success)
+        if (read == Outcome::Success || read == Outcome::InputTooLarge)
             source = std::make_unique<HeldSource>(std::move(bytes));
         return read;
     }

@@ -27,7 +27,7 @@ public:
 
     // The source at `path`, open for reading from its start: FileOpenError with the system's
     // words in `reason`, or InputTooLarge when a source read whole (standard input) holds more
-    // than `limit` bytes.
+    // than `limit` bytes, with `source` then holding its first `limit` bytes.
     virtual Outcome OpenSource(const std::string& path, std::uint64_t limit, std::unique_ptr<ImageSource>& source,
                                std::string& reason) = 0;
     // `path` written whole with these bytes; false with the system's error number (0 when none).
@@ -57,6 +57,6 @@ private:
     StandardStreams m_streams;
 };
 
-// Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it, FileOpenError on a
-// read error. Binary on every system.
+// Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it (`bytes` then holds the
+// first `limit`), FileOpenError on a read error. Binary on every system.
 Outcome ReadWholeStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes);

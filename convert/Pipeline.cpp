@@ -54,6 +54,9 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     std::unique_ptr<ImageSource> source;
     Outcome outcome = files.OpenSource(path, limit, source, reason);
     if (outcome == Outcome::InputTooLarge && options.fromRaw) {
+        // As for a file: a header that is not the one asked for is told before the length.
+        if (lvgl && source && (outcome = CheckLvglStart(*source, *lvgl, image, reason)) != Outcome::Success)
+            return outcome;
         reason = RawTooLongReason(limit);
         return Outcome::WrongDimensions;
     }

@@ -65,15 +65,20 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
     return Outcome::Success;
 }
 
-Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
-                       std::string& reason)
+Outcome CheckLvglStart(ImageSource& source, const LvglFormat& lvgl, const PackedImage& image, std::string& reason)
 {
     std::vector<std::uint8_t> prefix(LvglPrefix(lvgl, image).size());
     const bool start = source.Seek(0);
     const std::size_t size = start ? source.Read(prefix.data(), prefix.size()) : 0;
     ThrowIfFailed(source);
-    const Outcome outcome = CheckLvglPrefix(lvgl, image, prefix.data(), size, reason);
+    return CheckLvglPrefix(lvgl, image, prefix.data(), size, reason);
+}
+
+Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
+                       std::string& reason)
+{
+    const Outcome outcome = CheckLvglStart(source, lvgl, image, reason);
     if (outcome != Outcome::Success)
         return outcome;
-    return ReadRawSource(source, order, image, reason, prefix.size());
+    return ReadRawSource(source, order, image, reason, LvglPrefix(lvgl, image).size());
 }

@@ -19,8 +19,12 @@ std::uint64_t RawLength(const PackedImage& image);
 Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason,
                       std::uint64_t skip = 0);
 
-// Reads an LVGL binary image back: its header and palette checked against what `lvgl` writes for
-// `image` (the reason names the field that differs), then its pixels as ReadRawSource reads them.
+// Checks that `source` starts with the header and palette `lvgl` writes for `image`: the reason
+// names the field that differs.
+Outcome CheckLvglStart(ImageSource& source, const LvglFormat& lvgl, const PackedImage& image, std::string& reason);
+
+// Reads an LVGL binary image back: its start checked (CheckLvglStart), then its pixels as
+// ReadRawSource reads them.
 Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
                        std::string& reason);
 

@@ -25,11 +25,16 @@ struct ToolRun {
     std::string message;
 };
 
-ToolRun RunTool(const Args& args)
+// pelmorin-cli in this process, its messages kept; `input` its standard input.
+ToolRun RunTool(const Args& args, const Bytes& input = Bytes())
 {
+    std::FILE* in = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
     std::FILE* errors = std::tmpfile();
     ToolRun run;
-    run.status = RunCommandLine(args, StandardStreams{}, errors);
+    run.status = RunCommandLine(args, StandardStreams{in, stdout}, errors);
+    std::fclose(in);
     std::rewind(errors);
     char buffer[512];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
@@ -229,6 +234,12 @@ TEST(LvglImages, ReadBackRefusesAFileThatIsNotTheImageAskedFor)
         EXPECT_EQ(run.message, "pelmorin-cli: " + scene.Path(row.file) + ": " + row.message + "\n");
         const std::vector<std::string> entries = scene.Entries();
         EXPECT_EQ(std::find(entries.begin(), entries.end(), "out.bin"), entries.end());
+        // Standard input, read only as far as the image asked for, tells the same (the length
+        // apart, which only a file has).
+        const ToolRun piped = RunTool(With(row.args, {"--from-raw", "-", scene.Path("out.bin")}), scene.Read(row.file));
+        const std::string message = row.message.substr(0, row.message.find(" (the file is "));
+        EXPECT_EQ(piped.message.substr(0, piped.message.find(" (it is over ")),
+                  "pelmorin-cli: standard input: " + message + (message == row.message ? "\n" : ""));
     }
 }
 } // namespace

@@ -165,9 +165,8 @@ TEST(ReadWholeStream, TheLimitIsExact)
         Bytes read;
         const Outcome outcome = ReadWholeStream(streams.in, limit, read);
         EXPECT_EQ(outcome, limit == bytes.size() ? Outcome::Success : Outcome::InputTooLarge);
-        if (outcome == Outcome::Success) {
-            EXPECT_EQ(read, bytes);
-        }
+        // Too large, the start is kept: a raw file's header can still be told apart.
+        EXPECT_EQ(read, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(limit)));
     }
 }
 } // namespace
