@@ -1,16 +1,13 @@
 // The display libraries' formats through the command line's whole run, in process: every format
 // with its options against the oracle, single pixels at the bit positions that go wrong, partial
 // pages, padded rows, read-back, previews and C arrays.
-#include "cli/Batch.h"
-#include "cli/CommandLine.h"
-
+#include "InProcess.h"
 #include "Oracle.h"
 #include "Process.h"
 #include "Scene.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,7 +16,11 @@ using fixtures::Scene;
 using oracle::Bytes;
 using oracle::NamedOptions;
 using oracle::Picture;
-using Args = std::vector<std::string>;
+using inprocess::Args;
+using inprocess::RunTool;
+using inprocess::ToolRun;
+using inprocess::With;
+using inprocess::WritePicture;
 
 const char* const kNamedFormats[] = {"rgb565", "rgb444",   "rgb332",   "rgb666", "rgb888", "argb8888",
                                      "argb8565", "rgb565a8", "mono", "gray2",  "gray4",  "gray8"};
@@ -31,42 +32,6 @@ bool HasWords(const std::string& format)
     return format == "rgb565" || format == "rgb444" || format == "argb8888" || format == "argb8565" || format == "rgb565a8";
 }
 
-struct ToolRun {
-    int status = 0;
-    std::string message;
-};
-
-// pelmorin-cli in this process, its messages kept.
-ToolRun RunTool(const Args& args)
-{
-    std::FILE* errors = std::tmpfile();
-    ToolRun run;
-    run.status = RunCommandLine(args, StandardStreams{}, errors);
-    std::rewind(errors);
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
-        run.message.append(buffer, n);
-    std::fclose(errors);
-    return run;
-}
-
-Args With(Args args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-// A picture with alpha as an RGBA PNG.
-bool WritePicture(const std::string& path, const Picture& picture)
-{
-    fixtures::PngImage png;
-    png.width = picture.width;
-    png.height = picture.height;
-    png.colour = fixtures::PngColour::Rgba;
-    for (const oracle::Rgba& p : picture.pixels)
-        png.samples.insert(png.samples.end(), {p.r, p.g, p.b, p.a});
-    return fixtures::WritePng(path, png);
-}
 
 std::string Size(const Picture& picture) { return std::to_string(picture.width) + "x" + std::to_string(picture.height); }
 
@@ -144,17 +109,11 @@ TEST(NamedFormats, EveryFormatAndOptionAgainstTheOracle)
             for (std::size_t i = 0; i < std::size(pictures); ++i) {
                 const Picture& picture = pictures[i];
                 SCOPED_TRACE(Describe(options) + Size(picture));
-                const Args args = With(options.Args(), {"--size", Size(picture)});
-                const std::string source = scene.Path("in" + std::to_string(i) + ".png");
-                ToolRun run = RunTool(With(args, {"--preview", scene.Path("a.png"), source, scene.Path("out.raw")}));
-                ASSERT_EQ(run.status, 0) << run.message;
-                const Bytes raw = scene.Read("out.raw");
-                ASSERT_EQ(raw, oracle::NamedRaw(picture, options));
-
-                run = RunTool(With(args, {"--from-raw", "--preview", scene.Path("b.png"), scene.Path("out.raw"), scene.Path("again.raw")}));
-                ASSERT_EQ(run.status, 0) << run.message;
-                EXPECT_EQ(scene.Read("again.raw"), raw);
-                EXPECT_EQ(scene.Read("b.png"), scene.Read("a.png"));
+                inprocess::ExpectWrittenAndReadBack(scene, With(options.Args(), {"--size", Size(picture)}),
+                                                    scene.Path("in" + std::to_string(i) + ".png"), "out.raw",
+                                                    oracle::NamedRaw(picture, options));
+                if (HasFatalFailure())
+                    return;
             }
 }
 

@@ -1,15 +1,13 @@
 // LVGL images through the command line's whole run, in process: each binary image against the
 // header fields LVGL documents and the oracle's pixels, read back to the same file and preview,
 // and the files that are not the image asked for refused with the field that differs.
-#include "cli/Batch.h"
-
+#include "InProcess.h"
 #include "Oracle.h"
 #include "Scene.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,47 +16,11 @@ using fixtures::Scene;
 using oracle::Bytes;
 using oracle::NamedOptions;
 using oracle::Picture;
-using Args = std::vector<std::string>;
-
-struct ToolRun {
-    int status = 0;
-    std::string message;
-};
-
-// pelmorin-cli in this process, its messages kept; `input` its standard input.
-ToolRun RunTool(const Args& args, const Bytes& input = Bytes())
-{
-    std::FILE* in = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
-    std::FILE* errors = std::tmpfile();
-    ToolRun run;
-    run.status = RunCommandLine(args, StandardStreams{in, stdout}, errors);
-    std::fclose(in);
-    std::rewind(errors);
-    char buffer[512];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;)
-        run.message.append(buffer, n);
-    std::fclose(errors);
-    return run;
-}
-
-Args With(Args args, const std::vector<std::string>& more)
-{
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-bool WritePicture(const std::string& path, const Picture& picture)
-{
-    fixtures::PngImage png;
-    png.width = picture.width;
-    png.height = picture.height;
-    png.colour = fixtures::PngColour::Rgba;
-    for (const oracle::Rgba& p : picture.pixels)
-        png.samples.insert(png.samples.end(), {p.r, p.g, p.b, p.a});
-    return fixtures::WritePng(path, png);
-}
+using inprocess::Args;
+using inprocess::RunTool;
+using inprocess::ToolRun;
+using inprocess::With;
+using inprocess::WritePicture;
 
 // One pairing: the colour format number LVGL gives it, the row's bytes for the 13-pixel pictures
 // below (v9's stride; for RGB565A8 the colour plane's), the palette's entries, and the oracle's
@@ -148,16 +110,9 @@ TEST(LvglImages, EveryPairingByteByByteAndReadBack)
     ASSERT_TRUE(WritePicture(scene.Path("in.png"), picture));
     for (const Pairing& p : kPairings) {
         SCOPED_TRACE(Describe(p));
-        const Args args = Options(p, picture);
-        ToolRun run = RunTool(With(args, {"--preview", scene.Path("a.png"), scene.Path("in.png"), scene.Path("out.bin")}));
-        ASSERT_EQ(run.status, 0) << run.message;
-        const Bytes file = scene.Read("out.bin");
-        ASSERT_EQ(file, ExpectedFile(p, picture));
-
-        run = RunTool(With(args, {"--from-raw", "--preview", scene.Path("b.png"), scene.Path("out.bin"), scene.Path("again.bin")}));
-        ASSERT_EQ(run.status, 0) << run.message;
-        EXPECT_EQ(scene.Read("again.bin"), file);
-        EXPECT_EQ(scene.Read("b.png"), scene.Read("a.png"));
+        inprocess::ExpectWrittenAndReadBack(scene, Options(p, picture), scene.Path("in.png"), "out.bin", ExpectedFile(p, picture));
+        if (HasFatalFailure())
+            return;
     }
 }
 
