@@ -323,9 +323,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shaped.geometry = OrientedGeometry(line.options.geometry, line.options.panel.orientation.rotation);
         shaped.panel = line.options.panel;
         input.source.resize(std::min<std::size_t>(ShapeOf(shaped).length, 1u << 20));
-        // An LVGL image fitted with its header and palette in front.
-        if (line.options.lvgl != LvglVersion::None) {
-            const std::vector<std::uint8_t> prefix = LvglPrefix(*FindLvglFormat(line.options.lvgl, line.options.format), shaped);
+        // An LVGL image fitted with its header and palette in front (--help parses without its
+        // pairing checked).
+        const LvglFormat* lvgl = FindLvglFormat(line.options.lvgl, line.options.format);
+        if (lvgl) {
+            const std::vector<std::uint8_t> prefix = LvglPrefix(*lvgl, shaped);
             input.source.insert(input.source.begin(), prefix.begin(), prefix.end());
         }
     }
