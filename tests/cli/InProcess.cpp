@@ -11,7 +11,8 @@ ToolRun RunTool(const Args& args, const oracle::Bytes& input)
 {
     std::FILE* in = std::tmpfile();
     std::FILE* errors = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
+    if (!input.empty())
+        std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
     ToolRun run;
     run.status = RunCommandLine(args, StandardStreams{in, stdout}, errors);
