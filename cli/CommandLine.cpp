@@ -502,7 +502,8 @@ std::string CheckFormatOptions(CommandLine& line)
         return "--background blends transparency away: " + format + " keeps the source's alpha";
     if (options.lvgl != LvglVersion::None) {
         const std::string version = options.lvgl == LvglVersion::V8 ? "--lvgl 8" : "--lvgl 9";
-        if (!FindLvglFormat(options.lvgl, options.format))
+        const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+        if (!lvgl)
             return version + " draws " + LvglFormatNames(options.lvgl) + ": not " + format;
         // LVGL fixes the byte and row order and brings its own palette.
         if (line.bottomUpGiven || panel.pages || panel.invert || panel.bgr
@@ -511,7 +512,7 @@ std::string CheckFormatOptions(CommandLine& line)
         if (options.lvgl == LvglVersion::V9 && options.byteOrder == ByteOrder::Big)
             return "--lvgl 9 images are low byte first: not with --big-endian";
         // 8.3 swaps the bytes of its 16-bit colour (LV_COLOR_16_SWAP) and of nothing else.
-        if (options.byteOrder == ByteOrder::Big && !FindLvglFormat(options.lvgl, options.format)->swapped16)
+        if (options.byteOrder == ByteOrder::Big && !lvgl->swapped16)
             return "--big-endian is LV_COLOR_16_SWAP, for --lvgl 8 with rgb565 or argb8565: not " + format;
         if (options.lvgl == LvglVersion::V8 && panel.rowAlign > 1)
             return "--lvgl 8 images have no stride: not with --row-align";

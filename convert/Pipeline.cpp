@@ -47,7 +47,7 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
 {
     if (options.fromRaw)
         ShapeRawImage(options, image);
-    const LvglFormat* lvgl = options.lvgl != LvglVersion::None ? FindLvglFormat(options.lvgl, options.format) : nullptr;
+    const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
     // A raw file's length is known: one byte more already tells it is not one.
     const std::uint64_t limit = !options.fromRaw ? kMaxStandardInputBytes
                               : RawLength(image) + (lvgl ? LvglPrefix(*lvgl, image).size() : 0);
@@ -111,10 +111,10 @@ struct CText {
 bool WriteTarget(const PackedImage& image, const CText& c, const std::string& target, const PipelineOptions& options,
                  JobFiles& files, long& osError)
 {
-    if (options.targetKind == TargetKind::Raw && options.lvgl != LvglVersion::None) {
-        const LvglFormat& lvgl = *FindLvglFormat(options.lvgl, options.format);
-        std::vector<std::uint8_t> bytes = LvglHeader(lvgl, image);
-        const std::vector<std::uint8_t> data = LvglData(lvgl, image, options.byteOrder);
+    const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+    if (options.targetKind == TargetKind::Raw && lvgl) {
+        std::vector<std::uint8_t> bytes = LvglHeader(*lvgl, image);
+        const std::vector<std::uint8_t> data = LvglData(*lvgl, image, options.byteOrder);
         bytes.insert(bytes.end(), data.begin(), data.end());
         return files.Write(target, bytes.data(), bytes.size(), osError);
     }
@@ -122,10 +122,9 @@ bool WriteTarget(const PackedImage& image, const CText& c, const std::string& ta
         const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
         return files.Write(target, bytes.data(), bytes.size(), osError);
     }
-    if (options.lvgl != LvglVersion::None)
+    if (lvgl)
         return files.WriteStreamed(target, [&](const TextSink& sink) {
-            return WriteLvglSource(*FindLvglFormat(options.lvgl, options.format), image, options.byteOrder, c.layout,
-                                   c.sourceName, sink);
+            return WriteLvglSource(*lvgl, image, options.byteOrder, c.layout, c.sourceName, sink);
         }, osError);
     return files.WriteStreamed(target, [&](const TextSink& sink) {
         return WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
@@ -138,9 +137,9 @@ bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
-    const std::string text = options.lvgl != LvglVersion::None
-                               ? LvglDeclarationHeader(*FindLvglFormat(options.lvgl, options.format), c.layout)
-                               : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
+    const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+    const std::string text = lvgl ? LvglDeclarationHeader(*lvgl, c.layout)
+                                  : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
     return files.Write(options.headerPath, text.data(), text.size(), osError);
 }
 
@@ -196,8 +195,9 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     if (outcome != Outcome::Success)
         return {outcome, options.testCard ? std::string() : source, reason};
     // An LVGL header holds only so much: refused before anything is written.
-    if (options.lvgl != LvglVersion::None && !target.empty()) {
-        const std::string problem = LvglSizeProblem(*FindLvglFormat(options.lvgl, options.format), image);
+    const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+    if (lvgl && !target.empty()) {
+        const std::string problem = LvglSizeProblem(*lvgl, image);
         if (!problem.empty())
             return {Outcome::TooLargeForTarget, options.testCard ? std::string() : source, problem};
     }

@@ -22,7 +22,8 @@ struct LvglFormat {
     bool swapped16;          // 8.3: its 565 words follow LV_COLOR_16_SWAP (TRUE_COLOR and _ALPHA at 16)
 };
 
-// The LVGL format of `format` for `version`, or nullptr when that version cannot draw it.
+// The LVGL format of `format` for `version`, or nullptr when that version cannot draw it (and
+// for LvglVersion::None: no LVGL image).
 const LvglFormat* FindLvglFormat(LvglVersion version, PixelFormat format);
 
 // The --format names a version takes, for a usage error: "rgb565, ... or gray4".
