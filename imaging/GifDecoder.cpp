@@ -1,4 +1,5 @@
-// GIF files through giflib: the first frame painted on the logical screen, brought to 24-bit BGR.
+// GIF files through giflib: the first frame painted on the logical screen, brought to 24-bit BGR;
+// or every frame composed on it as GIF89a says, one after another.
 #include "Decoders.h"
 
 #include <gif_lib.h>
@@ -25,16 +26,25 @@ int ReadFromSource(GifFileType* gif, GifByteType* data, int length)
     return static_cast<int>(static_cast<ImageSource*>(gif->UserData)->Read(data, static_cast<std::size_t>(length)));
 }
 
-// Reads one extension with all its sub-blocks; notes the transparent index a Graphic Control
-// Extension names (or that it names none).
-bool ReadExtension(GifFileType* gif, int& transparentIndex)
+// What a Graphic Control Extension says of the frame after it.
+struct FrameControl {
+    int transparentIndex = -1; // none
+    int disposal = 0;          // 2: clear the frame's rectangle afterwards; 3: restore what was beneath
+    std::uint32_t delayMs = 0;
+};
+
+// Reads one extension with all its sub-blocks; notes what a Graphic Control Extension says.
+bool ReadExtension(GifFileType* gif, FrameControl& control)
 {
     int code = 0;
     GifByteType* block = nullptr;
     if (DGifGetExtension(gif, &code, &block) != GIF_OK)
         return false;
-    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
-        transparentIndex = (block[1] & 0x01) ? block[4] : -1;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        control.transparentIndex = (block[1] & 0x01) ? block[4] : -1;
+        control.disposal = block[1] >> 2 & 0x07;
+        control.delayMs = (std::uint32_t{block[2]} | std::uint32_t{block[3]} << 8) * 10u;
+    }
     while (block)
         if (DGifGetExtensionNext(gif, &block) != GIF_OK)
             return false;
@@ -132,42 +142,193 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
     return ImageError::None;
 }
 
-} // namespace
-
-ImageError DecodeGif(ImageSource& source, ImageBuffer& image)
+// Opens a GIF at the source's start and reads its screen descriptor: a screen within the kit's
+// limit, or why not.
+ImageError OpenGif(ImageSource& source, GifPtr& gif)
 {
-    image.Clear();
     char start[6];
     if (source.Read(start, sizeof start) != sizeof start
         || (std::memcmp(start, "GIF87a", 6) != 0 && std::memcmp(start, "GIF89a", 6) != 0))
         return ImageError::NotThisFormat;
     if (!source.Seek(0))
         return ImageError::Corrupt;
-
     int openError = 0;
-    GifPtr gif(DGifOpen(&source, ReadFromSource, &openError));
-    if (!gif)
-        return ImageError::Corrupt;
-    if (gif->SWidth <= 0 || gif->SHeight <= 0)
+    gif.reset(DGifOpen(&source, ReadFromSource, &openError));
+    if (!gif || gif->SWidth <= 0 || gif->SHeight <= 0)
         return ImageError::Corrupt;
     if (!ImageSizeAllowed(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight)))
         return ImageError::TooLarge;
+    return ImageError::None;
+}
+
+// giflib keeps a record of every frame descriptor it has read; an animation of a million tiny
+// frames would grow it past the tool's memory bound, so it is dropped after each frame.
+void ForgetFrames(GifFileType* gif)
+{
+    GifFreeSavedImages(gif);
+    gif->ImageCount = 0;
+}
+
+// Skips the image data of the frame whose descriptor was just read, undecoded.
+bool SkipFrameData(GifFileType* gif)
+{
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK)
+        return false;
+    while (block)
+        if (DGifGetCodeNext(gif, &block) != GIF_OK)
+            return false;
+    return true;
+}
+
+// Draws the frame whose descriptor was just read over the canvas, clipped to it: every row is
+// decoded (the next frame's data follows), transparent pixels leave the canvas as it was, and
+// drawn pixels are opaque.
+ImageError DrawFrame(GifFileType* gif, int transparentIndex, ImageBuffer& canvas)
+{
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Width <= 0 || frame.Height <= 0)
+        return SkipFrameData(gif) ? ImageError::None : ImageError::Corrupt;
+    const long visibleWidth = std::max(0L, std::min<long>(frame.Width, static_cast<long>(canvas.Width()) - frame.Left));
+    const long visibleHeight = std::max(0L, std::min<long>(frame.Height, static_cast<long>(canvas.Height()) - frame.Top));
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    for (int n = 0; n < frame.Height; ++n) {
+        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
+            return ImageError::Corrupt;
+        const int frameRow = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
+        if (frameRow >= visibleHeight)
+            continue;
+        const auto y = static_cast<std::uint32_t>(frame.Top + frameRow);
+        std::uint8_t* row = canvas.RowFromTop(y);
+        std::uint8_t* alpha = canvas.HasAlpha() ? canvas.AlphaRowFromTop(y) : nullptr;
+        for (long i = 0; i < visibleWidth; ++i) {
+            const int index = line[static_cast<std::size_t>(i)];
+            if (index == transparentIndex)
+                continue;
+            const long x = frame.Left + i;
+            PutColour(row + x * 3, Lookup(map, index));
+            if (alpha)
+                alpha[x] = 255;
+        }
+    }
+    return ImageError::None;
+}
+
+// Fills the canvas's rectangle (clipped to it) with the screen's background: its colour, and
+// alpha 0 on a canvas with alpha.
+void FillBackground(const GifFileType* gif, ImageBuffer& canvas, long left, long top, long width, long height)
+{
+    const GifColorType* background = Lookup(gif->SColorMap, gif->SBackGroundColor);
+    const long right = std::min<long>(left + width, static_cast<long>(canvas.Width()));
+    const long bottom = std::min<long>(top + height, static_cast<long>(canvas.Height()));
+    for (long y = top; y < bottom; ++y) {
+        std::uint8_t* row = canvas.RowFromTop(static_cast<std::uint32_t>(y));
+        for (long x = left; x < right; ++x)
+            PutColour(row + x * 3, background);
+        if (canvas.HasAlpha() && right > left)
+            std::fill_n(canvas.AlphaRowFromTop(static_cast<std::uint32_t>(y)) + left, right - left, std::uint8_t{0});
+    }
+}
+
+} // namespace
+
+ImageError CountGifFrames(ImageSource& source, GifFrameCount& count)
+{
+    count = GifFrameCount();
+    GifPtr gif;
+    ImageError error = OpenGif(source, gif);
+    if (error != ImageError::None)
+        return error;
+    count.screenWidth = static_cast<std::uint32_t>(gif->SWidth);
+    count.screenHeight = static_cast<std::uint32_t>(gif->SHeight);
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK)
+            return ImageError::Corrupt;
+        if (record == TERMINATE_RECORD_TYPE)
+            return count.frames == 0 ? ImageError::Corrupt : ImageError::None;
+        FrameControl ignored;
+        if (record == EXTENSION_RECORD_TYPE && ReadExtension(gif.get(), ignored))
+            continue;
+        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) != GIF_OK || !SkipFrameData(gif.get()))
+            return ImageError::Corrupt;
+        ++count.frames;
+        count.framePixels += static_cast<std::uint64_t>(gif->Image.Width) * static_cast<std::uint64_t>(gif->Image.Height);
+        ForgetFrames(gif.get());
+    }
+}
+
+ImageError DecodeGifFrames(ImageSource& source, bool withAlpha, const GifFrameSink& sink)
+{
+    GifPtr gif;
+    ImageError error = OpenGif(source, gif);
+    if (error != ImageError::None)
+        return error;
+    ImageBuffer canvas, beneath;
+    error = canvas.Allocate(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), withAlpha);
+    if (error != ImageError::None)
+        return error;
+    FillBackground(gif.get(), canvas, 0, 0, gif->SWidth, gif->SHeight);
+    // Every frame's rows are decoded, on the screen or not: their total is bounded as one image's.
+    std::uint64_t budget = kMaxImagePixels;
+    std::uint32_t frames = 0;
+    FrameControl control;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK)
+            return ImageError::Corrupt;
+        if (record == TERMINATE_RECORD_TYPE)
+            return frames == 0 ? ImageError::Corrupt : ImageError::None;
+        if (record == EXTENSION_RECORD_TYPE && ReadExtension(gif.get(), control))
+            continue;
+        if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif.get()) != GIF_OK)
+            return ImageError::Corrupt;
+        const GifImageDesc frame = gif->Image;
+        const std::uint64_t area = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
+        if (area > budget)
+            return ImageError::Unsupported;
+        budget -= area;
+        if (control.disposal == 3)
+            beneath = canvas;
+        error = DrawFrame(gif.get(), control.transparentIndex, canvas);
+        if (error != ImageError::None)
+            return error;
+        ++frames;
+        sink(canvas, control.delayMs);
+        if (control.disposal == 2)
+            FillBackground(gif.get(), canvas, frame.Left, frame.Top, frame.Width, frame.Height);
+        else if (control.disposal == 3)
+            canvas = beneath;
+        control = FrameControl(); // an extension speaks for the one frame after it
+        ForgetFrames(gif.get());
+    }
+}
+
+ImageError DecodeGif(ImageSource& source, ImageBuffer& image)
+{
+    image.Clear();
+    GifPtr gif;
+    const ImageError opened = OpenGif(source, gif);
+    if (opened != ImageError::None)
+        return opened;
 
     // Records up to the first frame only: later frames are never read, so their number and
     // size cost nothing.
-    int transparentIndex = -1;
+    FrameControl control;
     for (;;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &record) != GIF_OK)
             return ImageError::Corrupt;
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
-        if (record != EXTENSION_RECORD_TYPE || !ReadExtension(gif.get(), transparentIndex))
+        if (record != EXTENSION_RECORD_TYPE || !ReadExtension(gif.get(), control))
             return ImageError::Corrupt; // the file ends, or is damaged, before any frame
     }
     if (DGifGetImageDesc(gif.get()) != GIF_OK)
         return ImageError::Corrupt;
-    ImageError error = PaintFrame(gif.get(), transparentIndex, image);
+    ImageError error = PaintFrame(gif.get(), control.transparentIndex, image);
     if (error != ImageError::None)
         image.Clear();
     return error;

@@ -148,6 +148,8 @@ struct GifFrame {
     std::vector<Rgb> localPalette;     // empty: none; padded with black to a power of two
     bool interlaced = false;
     int transparentIndex = -1;         // 0-255: a Graphic Control Extension before the frame names it
+    int disposal = 0;                  // the extension's disposal method, 0-7
+    std::uint16_t delay = 0;           // the extension's delay, hundredths of a second
 };
 
 struct GifImage {

@@ -44,10 +44,11 @@ bool PutFrame(GifFileType* gif, const GifFrame& frame)
     const std::size_t width = frame.width;
     if (frame.width == 0 || frame.height == 0 || frame.indices.size() != width * frame.height)
         return false;
-    if (frame.transparentIndex >= 0) {
+    if (frame.transparentIndex >= 0 || frame.disposal != 0 || frame.delay != 0) {
         GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSAL_UNSPECIFIED;
-        control.TransparentColor = frame.transparentIndex;
+        control.DisposalMode = frame.disposal;
+        control.DelayTime = frame.delay;
+        control.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)
