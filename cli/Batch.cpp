@@ -72,13 +72,20 @@ std::string RunOne(const std::string& source, const std::string& target, const P
 }
 
 // A batch line names its source first, whichever file failed: "SOURCE: TEXT (reason)", with the
-// target named in the reason where it was the target that failed.
-std::string BatchLine(const std::string& source, const std::string& target, const PipelineOptions& options)
+// target named in the reason where it was the target that failed. `written`: the files made.
+std::string BatchLine(const std::string& source, const std::string& target, const PipelineOptions& options,
+                      std::vector<std::string>& written)
 {
     try {
         JobResult result = RunJob(source, target, options);
-        if (result.Succeeded())
+        if (result.Succeeded()) {
+            written.clear();
+            if (!options.filePerFrame)
+                written.push_back(target);
+            for (std::size_t i = 0; options.filePerFrame && i < result.frames; ++i)
+                written.push_back(FrameFileName(target, i));
             return std::string();
+        }
         if (result.path != source)
             result.reason = result.reason.empty() ? result.path : result.path + ": " + result.reason;
         result.path = source;
@@ -256,8 +263,10 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     for (const std::string& source : line.sources) {
         targets.push_back(JoinPath(line.outDir, WithExtension(FileNameOf(source), extension)));
         nameTaken.push_back(!targetsTaken.insert(TargetKey(targets.back())).second);
+        // An animation's frames are numbered: the first is always written.
         if (!nameTaken.back())
-            files.push_back({"the target of " + source, targets.back(), true});
+            files.push_back({"the target of " + source,
+                             line.options.filePerFrame ? FrameFileName(targets.back(), 0) : targets.back(), true});
     }
     // Before anything is written, the folder included.
     if (const auto same = FindSameFile(files, true)) {
@@ -276,9 +285,10 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     for (std::size_t i = 0; i < line.sources.size(); ++i) {
         const std::string& source = line.sources[i];
         progress.Show(i, source);
-        rules += DepFileRule({targets[i]}, {source});
+        std::vector<std::string> written;
         const std::string message = nameTaken[i] ? source + ": " + OutcomeMessage(Outcome::TargetNameTaken).str()
-                                                 : BatchLine(source, targets[i], line.options);
+                                                 : BatchLine(source, targets[i], line.options, written);
+        rules += DepFileRule(written, {source});
         if (!message.empty()) {
             progress.Clear();
             std::fprintf(errors, "%s\n", message.c_str());

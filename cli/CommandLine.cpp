@@ -303,6 +303,32 @@ const Option kOptions[] = {
          line.options.fromRaw = true;
          return true;
      }},
+    {nullptr, "--frames", nullptr,
+     "Convert every frame of an animated GIF, composed as a browser shows it (disposal,\n"
+     "transparency over the frames beneath); any other source is one frame. TARGET holds\n"
+     "the frames one after another; with --c-array NAME holds them all, with NAME_FRAMES,\n"
+     "NAME_FRAME_SIZE (elements of one frame) and NAME_DELAYS_MS[] (each frame's delay in\n"
+     "ms); with --out-dir each frame of a binary target is a file of its own, STEM-000.raw,\n"
+     "STEM-001.raw, ...; --preview draws the frames top to bottom. With --lvgl and\n"
+     "--c-array: a descriptor a frame (NAME_000, ...) and NAME[] pointing to them.",
+     "pelmorin-cli --frames --c-array spinner.gif spinner.c",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.frames = true;
+         return true;
+     }},
+    {nullptr, "--frame-count", "N",
+     "With --frames --from-raw: SOURCE holds N frames one after another.",
+     "pelmorin-cli --frames --from-raw --frame-count 12 --preview sheet.png spinner.raw",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         std::uint64_t count = 0;
+         if (!ParseNumber(value, kMaxImagePixels, count)) {
+             problem = "frame count must be a whole number from 1 to " + std::to_string(kMaxImagePixels) + ", not '" + value + "'";
+             return false;
+         }
+         line.options.frameCount = static_cast<std::uint32_t>(count);
+         line.frameCountGiven = true;
+         return true;
+     }},
     // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--lvgl", "8|9",
      "Write TARGET as an LVGL image of the --format given, for LVGL 8.3 or 9: its binary\n"
@@ -529,10 +555,34 @@ std::string CheckFormatOptions(CommandLine& line)
     return std::string();
 }
 
+// What --frames and --frame-count take.
+std::string CheckFrameOptions(CommandLine& line)
+{
+    PipelineOptions& options = line.options;
+    if (line.frameCountGiven && !(options.frames && options.fromRaw))
+        return "--frame-count N reads N frames back: use it with --frames and --from-raw";
+    if (!options.frames)
+        return std::string();
+    if (options.fromRaw && !line.frameCountGiven)
+        return "--frames with --from-raw needs --frame-count N, the frames SOURCE holds";
+    if (options.fromRaw && options.lvgl != LvglVersion::None && options.frameCount != 1)
+        return "an LVGL image holds one frame: not --frame-count " + std::to_string(options.frameCount) + " with --lvgl";
+    if (std::uint64_t{options.frameCount} * options.geometry.PixelCount() > kMaxAnimationPixels)
+        return std::to_string(options.frameCount) + " frames of " + std::to_string(options.geometry.width) + "x"
+             + std::to_string(options.geometry.height) + " are over the limit of " + std::to_string(kMaxAnimationPixels) + " pixels";
+    // One binary LVGL image is one frame.
+    if (options.lvgl != LvglVersion::None && options.targetKind == TargetKind::Raw && line.outDir.empty() && !options.fromRaw)
+        return "an LVGL binary image holds one frame: with --frames use --out-dir (a file a frame) or --c-array";
+    options.filePerFrame = options.targetKind == TargetKind::Raw && !line.outDir.empty();
+    return std::string();
+}
+
 // Combinations that cannot mean anything, and the paths each way of running takes.
 bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::string& problem)
 {
     problem = CheckFormatOptions(line);
+    if (problem.empty())
+        problem = CheckFrameOptions(line);
     if (!problem.empty())
         return false;
     const PipelineOptions& options = line.options;

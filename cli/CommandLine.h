@@ -27,6 +27,7 @@ struct CommandLine {
     std::string depfile;
     // Asked for on the command line; otherwise the format's own (see ParseCommandLine).
     bool topDownGiven = false, bottomUpGiven = false, bitOrderGiven = false, fixedBitGiven = false;
+    bool frameCountGiven = false;
 };
 
 // The short usage text shown with a usage error.

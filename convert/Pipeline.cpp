@@ -75,6 +75,38 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     return Outcome::Success;
 }
 
+// PackFrames's reading: an image's frames loaded and each transformed as one image would be, or a
+// raw file's frames read back.
+Outcome ReadFrames(const std::string& path, const PipelineOptions& options, JobFiles& files,
+                   PackedAnimation& animation, std::string& reason)
+{
+    std::unique_ptr<ImageSource> source;
+    if (options.fromRaw) {
+        PackedImage shape;
+        ShapeRawImage(options, shape);
+        const std::uint64_t limit = RawLength(shape) * options.frameCount;
+        const Outcome outcome = files.OpenSource(path, limit, source, reason);
+        if (outcome == Outcome::InputTooLarge) {
+            reason = RawTooLongReason(limit);
+            return Outcome::WrongDimensions;
+        }
+        if (outcome != Outcome::Success)
+            return outcome;
+        return ReadRawFrames(*source, options.byteOrder, shape, options.frameCount, animation, reason);
+    }
+    const Outcome outcome = files.OpenSource(path, kMaxStandardInputBytes, source, reason);
+    if (outcome != Outcome::Success)
+        return outcome;
+    const bool alpha = FormatOf(options.format).HasAlpha();
+    // A transparent pixel over nothing stays transparent, to keep or to blend over --background.
+    const bool clearCanvas = alpha || options.background.has_value();
+    return LoadFrames(*source, options.geometry, alpha, clearCanvas, [&](ImageBuffer& pixels, std::uint32_t delayMs) {
+        animation.frames.emplace_back();
+        Transform(pixels, options, animation.frames.back());
+        animation.delaysMs.push_back(delayMs);
+    }, &reason);
+}
+
 // The source as the C array's comment names it; empty for standard input.
 std::string SourceName(const std::string& source, const PipelineOptions& options)
 {
@@ -106,40 +138,72 @@ struct CText {
     std::string sourceName;
 };
 
-// A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
-// as it is made, and is never held whole.
-bool WriteTarget(const PackedImage& image, const CText& c, const std::string& target, const PipelineOptions& options,
-                 JobFiles& files, long& osError)
+// A binary target's bytes for one frame: the raw file, or an LVGL image file.
+std::vector<std::uint8_t> BinaryBytes(const PackedImage& image, const LvglFormat* lvgl, ByteOrder order)
 {
+    if (!lvgl)
+        return RawBytes(image, order);
+    std::vector<std::uint8_t> bytes = LvglHeader(*lvgl, image);
+    const std::vector<std::uint8_t> data = LvglData(*lvgl, image, order);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+// The target, or with filePerFrame each frame's file; `path` is the file that could not be written.
+// A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
+// as it is made, and is never held whole; an animation's raw frames go one at a time.
+bool WriteTarget(const PackedAnimation& made, const CText& c, const std::string& target, const PipelineOptions& options,
+                 JobFiles& files, std::string& path, long& osError)
+{
+    const PackedImage& image = made.frames.front();
     const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
-    if (options.targetKind == TargetKind::Raw && lvgl) {
-        std::vector<std::uint8_t> bytes = LvglHeader(*lvgl, image);
-        const std::vector<std::uint8_t> data = LvglData(*lvgl, image, options.byteOrder);
-        bytes.insert(bytes.end(), data.begin(), data.end());
+    path = target;
+    if (options.targetKind == TargetKind::Raw && options.frames && options.filePerFrame) {
+        for (std::size_t i = 0; i < made.frames.size(); ++i) {
+            path = FrameFileName(target, i);
+            const std::vector<std::uint8_t> bytes = BinaryBytes(made.frames[i], lvgl, options.byteOrder);
+            if (!files.Write(path, bytes.data(), bytes.size(), osError))
+                return false;
+        }
+        return true;
+    }
+    if (options.targetKind == TargetKind::Raw && made.frames.size() == 1) {
+        const std::vector<std::uint8_t> bytes = BinaryBytes(image, lvgl, options.byteOrder);
         return files.Write(target, bytes.data(), bytes.size(), osError);
     }
-    if (options.targetKind == TargetKind::Raw) {
-        const std::vector<std::uint8_t> bytes = RawBytes(image, options.byteOrder);
-        return files.Write(target, bytes.data(), bytes.size(), osError);
-    }
-    if (lvgl)
+    if (options.targetKind == TargetKind::Raw)
         return files.WriteStreamed(target, [&](const TextSink& sink) {
-            return WriteLvglSource(*lvgl, image, options.byteOrder, c.layout, c.sourceName, sink);
+            for (const PackedImage& frame : made.frames) {
+                const std::vector<std::uint8_t> bytes = BinaryBytes(frame, lvgl, options.byteOrder);
+                if (!sink(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+                    return false;
+            }
+            return true;
         }, osError);
     return files.WriteStreamed(target, [&](const TextSink& sink) {
-        return WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
+        if (lvgl)
+            return options.frames ? WriteLvglSource(*lvgl, made, options.byteOrder, c.layout, c.sourceName, sink)
+                                  : WriteLvglSource(*lvgl, image, options.byteOrder, c.layout, c.sourceName, sink);
+        return options.frames ? WriteCArraySource(made, options.byteOrder, c.layout, c.sourceName, sink)
+                              : WriteCArraySource(image, options.byteOrder, c.layout, c.sourceName, sink);
     }, osError);
 }
 
 // The header is written first, so that a source which includes it never stands without it.
-bool WriteHeader(const PackedImage& image, const CText& c, const PipelineOptions& options, JobFiles& files,
+bool WriteHeader(const PackedAnimation& made, const CText& c, const PipelineOptions& options, JobFiles& files,
                  long& osError)
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
+    const PackedImage& image = made.frames.front();
     const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
-    const std::string text = lvgl ? LvglDeclarationHeader(*lvgl, c.layout)
-                                  : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
+    std::string text;
+    if (lvgl)
+        text = options.frames ? LvglDeclarationHeader(*lvgl, c.layout, made.frames.size())
+                              : LvglDeclarationHeader(*lvgl, c.layout);
+    else
+        text = options.frames ? CArrayHeader(made, options.byteOrder, c.layout, c.sourceName)
+                              : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
     return files.Write(options.headerPath, text.data(), text.size(), osError);
 }
 
@@ -187,23 +251,60 @@ Outcome PackSource(const std::string& source, const PipelineOptions& options, Jo
     return outcome;
 }
 
+Outcome PackFrames(const std::string& source, const PipelineOptions& options, JobFiles& files,
+                   PackedAnimation& animation, std::string* reason)
+{
+    animation = PackedAnimation();
+    std::string why;
+    Outcome outcome = Outcome::Success;
+    // The test card and an LVGL image read back are one frame.
+    if (options.testCard || (options.fromRaw && options.lvgl != LvglVersion::None)) {
+        animation.frames.emplace_back();
+        animation.delaysMs.push_back(0);
+        outcome = PackSource(source, options, files, animation.frames.back(), &why);
+    } else {
+        outcome = ReadFrames(source, options, files, animation, why);
+    }
+    if (outcome != Outcome::Success)
+        animation = PackedAnimation(); // never part of an animation
+    if (reason)
+        *reason = std::move(why);
+    return outcome;
+}
+
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options, JobFiles& files)
 {
-    PackedImage image;
+    PackedAnimation made;
     std::string reason;
-    const Outcome outcome = PackSource(source, options, files, image, &reason);
+    Outcome outcome = Outcome::Success;
+    if (options.frames) {
+        outcome = PackFrames(source, options, files, made, &reason);
+    } else {
+        made.frames.emplace_back();
+        made.delaysMs.push_back(0);
+        outcome = PackSource(source, options, files, made.frames.back(), &reason);
+    }
+    const std::string sourcePath = options.testCard ? std::string() : source;
     if (outcome != Outcome::Success)
-        return {outcome, options.testCard ? std::string() : source, reason};
+        return {outcome, sourcePath, reason};
+    const PackedImage& image = made.frames.front();
     // An LVGL header holds only so much: refused before anything is written.
     const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
     if (lvgl && !target.empty()) {
         const std::string problem = LvglSizeProblem(*lvgl, image);
         if (!problem.empty())
-            return {Outcome::TooLargeForTarget, options.testCard ? std::string() : source, problem};
+            return {Outcome::TooLargeForTarget, sourcePath, problem};
     }
     const bool wantPreview = !options.previewPath.empty();
     std::vector<std::uint8_t> png;
-    const bool previewMade = wantPreview && EncodePreviewPng(image, options.previewScale, png);
+    const bool previewMade = wantPreview
+                          && (options.frames ? EncodePreviewPng(made, options.previewScale, png)
+                                             : EncodePreviewPng(image, options.previewScale, png));
+    // A sprite sheet of many frames can be over the limit where one frame is not.
+    if (wantPreview && !previewMade && !PreviewSizeAllowed(image.geometry, options.previewScale, made.frames.size()))
+        return {Outcome::PreviewNotCreated, options.previewPath,
+                "a sheet of " + std::to_string(made.frames.size()) + " frames at this --preview-scale would be over "
+                    + std::to_string(kMaxAnimationPixels) + " pixels"};
     const auto writeTarget = [&]() -> JobResult {
         long osError = 0;
         if (target.empty())
@@ -211,10 +312,11 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
         CText c;
         if (options.targetKind == TargetKind::CArray)
             c = {LayoutOf(source, target, options), SourceName(source, options)};
-        if (!WriteHeader(image, c, options, files, osError))
+        if (!WriteHeader(made, c, options, files, osError))
             return WriteRefusal(Outcome::TargetNotCreated, options.headerPath, osError);
-        if (!WriteTarget(image, c, target, options, files, osError))
-            return WriteRefusal(Outcome::TargetNotCreated, target, osError);
+        std::string path;
+        if (!WriteTarget(made, c, target, options, files, path, osError))
+            return WriteRefusal(Outcome::TargetNotCreated, path, osError);
         return {};
     };
     const auto writePreview = [&]() -> JobResult {
@@ -228,6 +330,7 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     JobResult result = previewFirst ? writePreview() : writeTarget();
     if (result.Succeeded())
         result = previewFirst ? writeTarget() : writePreview();
+    result.frames = made.frames.size();
     return result;
 }
 

@@ -28,6 +28,12 @@ struct PipelineOptions {
     bool dither = false;
     std::optional<Colour> background; // transparent pixels are blended over it
     bool fromRaw = false; // the source is a raw file made earlier, read in format, geometry and byteOrder
+    // Every frame of an animated GIF, composed as a viewer shows it (any other source is one
+    // frame): a raw target holds them one after another, a C array all of them with their delays,
+    // the preview is a sprite sheet of them stacked top to bottom.
+    bool frames = false;
+    std::uint32_t frameCount = 1; // with fromRaw and frames: the frames the raw file holds
+    bool filePerFrame = false;    // with frames, a binary target: frame i to FrameFileName(target, i)
     LvglVersion lvgl = LvglVersion::None; // the target is an LVGL image of this version
     std::string previewPath; // empty: no preview
     PanelFit panel;          // how the panel takes its words; default: as the dialog writes them
@@ -39,6 +45,7 @@ struct JobResult {
     Outcome outcome = Outcome::Success;
     std::string path;   // the file the refusal concerns: the source, target, header or preview
     std::string reason; // why, where known: the system's error text, the size found, what the file is
+    std::size_t frames = 0; // the frames made, once the source was read
 
     bool Succeeded() const { return outcome == Outcome::Success; }
 };
@@ -57,6 +64,12 @@ std::string JobMessageInContext(const JobResult& result, const Geometry& geometr
 // length is WrongDimensions. File-layer errors propagate as CFileException.
 Outcome PackSource(const std::string& source, const PipelineOptions& options, JobFiles& files, PackedImage& image,
                    std::string* reason = nullptr);
+
+// With options.frames: every frame of the source (PackSource's steps for each), with its delay;
+// the whole animation is refused (AnimationTooLarge, DecodeFailed for a damaged frame) before any
+// of it is kept. With fromRaw, frameCount frames read back, each with a delay of 0.
+Outcome PackFrames(const std::string& source, const PipelineOptions& options, JobFiles& files,
+                   PackedAnimation& animation, std::string* reason = nullptr);
 
 // One job: the source (an image, or with fromRaw a raw file; none for the test card) to the
 // target (skipped when empty) and to the preview when one is asked for, read and written through

@@ -21,6 +21,8 @@ CString OutcomeMessage(Outcome outcome, const Geometry& geometry)
     case Outcome::DepFileNotCreated: return "Unable to create dependency file!";
     case Outcome::SameFile: return "Would overwrite another file of this run!";
     case Outcome::TooLargeForTarget: return "Image too large for the target's format.";
+    case Outcome::AnimationTooLarge:
+        return CString("Animation too large (frames x pixels over ") + std::to_string(kMaxAnimationPixels).c_str() + ").";
     case Outcome::InputTooLarge:
         return CString("Standard input too large (over ") + std::to_string(kMaxStandardInputBytes >> 20).c_str()
              + " MiB).";

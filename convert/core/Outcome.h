@@ -8,6 +8,7 @@
 #include "framework/String.h"
 
 #include <cstddef>
+#include <cstdint>
 
 enum class Outcome {
     Success,
@@ -19,18 +20,22 @@ enum class Outcome {
     TargetNotCreated,
     // The command line's own: a preview, a batch's name clash, standard input over its limit,
     // a dependency file, a file the run would write over another of its own, an image larger than
-    // the target's header can describe.
+    // the target's header can describe, an animation over the pixel limit in all.
     PreviewNotCreated,
     TargetNameTaken,
     InputTooLarge,
     DepFileNotCreated,
     SameFile,
     TooLargeForTarget,
+    AnimationTooLarge,
 };
 
 // Standard input is read whole before it is decoded: this bound, with the largest decode's own
 // memory, keeps a run within about 100 MB.
 constexpr std::size_t kMaxStandardInputBytes = 16u * 1024u * 1024u;
+
+// An animation is held whole, so all its frames together keep to one image's pixel limit.
+constexpr std::uint64_t kMaxAnimationPixels = 16u * 1024u * 1024u;
 
 // The user's text for an outcome; for WrongDimensions it names the size asked for (height x width).
 CString OutcomeMessage(Outcome outcome, const Geometry& geometry = Geometry());

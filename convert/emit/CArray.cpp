@@ -72,13 +72,33 @@ bool IsHeaderName(const std::string& fileName)
 }
 
 namespace {
+// What one C text holds: one image, or an animation's frames (all of one format and size) with
+// their delays.
+struct Frames {
+    const PackedImage* first;
+    std::size_t count;
+    const std::vector<std::uint32_t>* delaysMs; // null: one image, no frame macros
+
+    const PackedImage& Image() const { return *first; }
+    bool Animated() const { return delaysMs != nullptr; }
+};
+
+Frames OneImage(const PackedImage& image) { return {&image, 1, nullptr}; }
+Frames AllFrames(const PackedAnimation& animation)
+{
+    return {animation.frames.data(), animation.frames.size(), &animation.delaysMs};
+}
+
 // The comment on what the array holds, the macros and the array's declarator, shared by the
 // header and the source.
-std::string LayoutComment(const PackedImage& image, ByteOrder order, const std::string& name,
+std::string LayoutComment(const Frames& frames, ByteOrder order, const std::string& name,
                           const std::string& sourceName)
 {
-    std::string text = "/* " + name + ": " + std::to_string(image.geometry.width) + " x "
-                     + std::to_string(image.geometry.height) + " pixels converted by pelmorin-cli";
+    const PackedImage& image = frames.Image();
+    std::string text = "/* " + name + ": "
+                     + (frames.Animated() ? std::to_string(frames.count) + " frames of " : std::string())
+                     + std::to_string(image.geometry.width) + " x " + std::to_string(image.geometry.height)
+                     + " pixels converted by pelmorin-cli";
     if (!sourceName.empty())
         text += " from " + CommentSafe(sourceName);
     text += ".\n";
@@ -103,24 +123,120 @@ std::uint64_t ElementCount(const PackedImage& image)
     return ShapeOf(image).length / ElementBytes(FormatOf(image.format));
 }
 
-std::string SizeMacros(const PackedImage& image, const std::string& macro)
+std::string SizeMacros(const Frames& frames, const std::string& macro)
 {
+    const PackedImage& image = frames.Image();
     const FormatRow& row = FormatOf(image.format);
     std::string text = "#define " + macro + "_WIDTH " + std::to_string(image.geometry.width) + "\n" + "#define " + macro
                      + "_HEIGHT " + std::to_string(image.geometry.height) + "\n";
     // The dialog's two formats keep the text they always had, unless their rows are padded.
     if (row.named || image.panel.rowAlign > 1)
         text += "#define " + macro + "_STRIDE " + std::to_string(ShapeOf(image).stride) + "\n";
-    return text + "#define " + macro + "_FORMAT "
-         + (row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel)) + "\n";
+    text += "#define " + macro + "_FORMAT "
+          + (row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel)) + "\n";
+    if (frames.Animated())
+        text += "#define " + macro + "_FRAMES " + std::to_string(frames.count) + "\n#define " + macro
+              + "_FRAME_SIZE " + std::to_string(ElementCount(image)) + "\n";
+    return text;
 }
 
-std::string Declarator(const PackedImage& image, const std::string& name, const std::string& macro)
+std::string Declarator(const Frames& frames, const std::string& name, const std::string& macro)
 {
+    const PackedImage& image = frames.Image();
     const FormatRow& row = FormatOf(image.format);
-    const std::string count = row.named || image.panel.rowAlign > 1 ? std::to_string(ElementCount(image))
+    const std::string count = frames.Animated()                         ? macro + "_FRAMES * " + macro + "_FRAME_SIZE"
+                            : row.named || image.panel.rowAlign > 1 ? std::to_string(ElementCount(image))
                                                                     : macro + "_WIDTH * " + macro + "_HEIGHT";
     return std::string("const ") + row.cType + " " + name + "[" + count + "]";
+}
+
+std::string DelaysDeclarator(const std::string& name, const std::string& macro)
+{
+    return "const uint32_t " + name + "_DELAYS_MS[" + macro + "_FRAMES]";
+}
+
+// The delays' definition: how long each frame shows, in milliseconds.
+std::string DelaysDefinition(const Frames& frames, const std::string& name, const std::string& macro)
+{
+    std::string text = DelaysDeclarator(name, macro) + " = {";
+    for (std::size_t i = 0; i < frames.delaysMs->size(); ++i)
+        text += (i % 12 == 0 ? "\n   " : "") + std::string(" ") + std::to_string((*frames.delaysMs)[i]) + ",";
+    return text + "\n};\n\n";
+}
+
+// Pieces of about this size go to the sink.
+constexpr std::size_t kPiece = 64 * 1024;
+
+// One image's elements appended to `text`, a new line at its start: a word format's words as the
+// controller reads them, each row's padding as zero words; any other format's bytes as the raw
+// file has them. Full pieces go to the sink; false when it stopped.
+bool AppendElements(const PackedImage& image, ByteOrder order, std::string& text, const TextSink& sink)
+{
+    const FormatRow& row = FormatOf(image.format);
+    // Each value as " 0x1234," (or 2 or 8 digits): as many as fill 96 columns on a line.
+    const unsigned digits = ElementBytes(row) * 2;
+    const unsigned perLine = 96 / (digits + 4);
+    const FileShape shape = ShapeOf(image);
+    const bool words = row.kind == FormatKind::Word;
+    const std::vector<std::uint8_t> bytes = words ? std::vector<std::uint8_t>() : RawBytes(image, order);
+    const std::size_t width = image.geometry.width;
+    const std::size_t rowElements = words ? shape.stride / row.wordBytes : 0;
+    const std::uint64_t count = ElementCount(image);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (i % perLine == 0)
+            text += "\n   ";
+        std::uint32_t value = 0;
+        if (!words)
+            value = bytes[static_cast<std::size_t>(i)];
+        else if (rowElements == width)
+            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i)]);
+        else if (i % rowElements < width)
+            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i / rowElements * width + i % rowElements)]);
+        char cell[12] = {' ', '0', 'x'};
+        for (unsigned d = 0; d < digits; ++d)
+            cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];
+        cell[3 + digits] = ',';
+        text.append(cell, 4 + digits);
+        if (text.size() >= kPiece) {
+            if (!sink(text.data(), text.size()))
+                return false;
+            text.clear();
+        }
+    }
+    return true;
+}
+
+std::string Header(const Frames& frames, ByteOrder order, const CArrayLayout& layout, const std::string& sourceName)
+{
+    const std::string macro = Upper(layout.name);
+    const std::string guard = "PELMORIN_" + macro + "_H";
+    std::string declarations = "extern " + Declarator(frames, layout.name, macro) + ";\n";
+    if (frames.Animated())
+        declarations += "extern " + DelaysDeclarator(layout.name, macro) + ";\n";
+    return LayoutComment(frames, order, layout.name, sourceName) + "#ifndef " + guard + "\n#define " + guard
+         + "\n\n#include <stdint.h>\n\n" + SizeMacros(frames, macro)
+         + "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n" + declarations
+         + "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+}
+
+bool WriteSource(const Frames& frames, ByteOrder order, const CArrayLayout& layout, const std::string& sourceName,
+                 const TextSink& sink)
+{
+    const std::string macro = Upper(layout.name);
+    std::string text = LayoutComment(frames, order, layout.name, sourceName);
+    if (layout.headerName.empty())
+        text += "#include <stdint.h>\n\n" + SizeMacros(frames, macro) + "\n";
+    else
+        text += "#include \"" + layout.headerName + "\"\n\n";
+    if (frames.Animated())
+        text += DelaysDefinition(frames, layout.name, macro);
+    text += PlacementLines(layout) + Declarator(frames, layout.name, macro) + " = {";
+    text.reserve(text.size() + kPiece + 64);
+    for (std::size_t i = 0; i < frames.count; ++i)
+        if (!AppendElements(frames.first[i], order, text, sink))
+            return false;
+    text += "\n};\n";
+    return sink(text.data(), text.size());
 }
 
 } // namespace
@@ -161,62 +277,23 @@ std::string CommentSafe(const std::string& text)
 std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName)
 {
-    const std::string macro = Upper(layout.name);
-    const std::string guard = "PELMORIN_" + macro + "_H";
-    return LayoutComment(image, order, layout.name, sourceName) + "#ifndef " + guard + "\n#define " + guard
-         + "\n\n#include <stdint.h>\n\n" + SizeMacros(image, macro)
-         + "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\nextern " + Declarator(image, layout.name, macro)
-         + ";\n\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
+    return Header(OneImage(image), order, layout, sourceName);
+}
+
+std::string CArrayHeader(const PackedAnimation& animation, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName)
+{
+    return Header(AllFrames(animation), order, layout, sourceName);
 }
 
 bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                        const std::string& sourceName, const TextSink& sink)
 {
-    const std::string macro = Upper(layout.name);
-    const FormatRow& row = FormatOf(image.format);
-    // Each value as " 0x1234," (or 2 or 8 digits): as many as fill 96 columns on a line.
-    const unsigned digits = ElementBytes(row) * 2;
-    const unsigned perLine = 96 / (digits + 4);
-    // Pieces of about this size go to the sink.
-    constexpr std::size_t kPiece = 64 * 1024;
+    return WriteSource(OneImage(image), order, layout, sourceName, sink);
+}
 
-    std::string text = LayoutComment(image, order, layout.name, sourceName);
-    if (layout.headerName.empty())
-        text += "#include <stdint.h>\n\n" + SizeMacros(image, macro) + "\n";
-    else
-        text += "#include \"" + layout.headerName + "\"\n\n";
-    text += PlacementLines(layout) + Declarator(image, layout.name, macro) + " = {";
-    text.reserve(text.size() + kPiece + 64);
-
-    // The elements: a word format's words as the controller reads them, each row's padding as
-    // zero words; any other format's bytes as the raw file has them.
-    const FileShape shape = ShapeOf(image);
-    const bool words = row.kind == FormatKind::Word;
-    const std::vector<std::uint8_t> bytes = words ? std::vector<std::uint8_t>() : RawBytes(image, order);
-    const std::size_t width = image.geometry.width;
-    const std::size_t rowElements = words ? shape.stride / row.wordBytes : 0;
-    const std::uint64_t count = ElementCount(image);
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (i % perLine == 0)
-            text += "\n   ";
-        std::uint32_t value = 0;
-        if (!words)
-            value = bytes[static_cast<std::size_t>(i)];
-        else if (rowElements == width)
-            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i)]);
-        else if (i % rowElements < width)
-            value = StoredWord(image.format, order, image.words[static_cast<std::size_t>(i / rowElements * width + i % rowElements)]);
-        char cell[12] = {' ', '0', 'x'};
-        for (unsigned d = 0; d < digits; ++d)
-            cell[3 + d] = "0123456789ABCDEF"[(value >> (4 * (digits - 1 - d))) & 0xFu];
-        cell[3 + digits] = ',';
-        text.append(cell, 4 + digits);
-        if (text.size() >= kPiece) {
-            if (!sink(text.data(), text.size()))
-                return false;
-            text.clear();
-        }
-    }
-    text += "\n};\n";
-    return sink(text.data(), text.size());
+bool WriteCArraySource(const PackedAnimation& animation, ByteOrder order, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink)
+{
+    return WriteSource(AllFrames(animation), order, layout, sourceName, sink);
 }

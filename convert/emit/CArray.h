@@ -40,6 +40,10 @@ bool IsHeaderName(const std::string& fileName);
 // declaration (C linkage also for C++), under the same comment on the layout as the source.
 std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName);
+// An animation's: also NAME_FRAMES, NAME_FRAME_SIZE (elements of one frame) and the declaration of
+// `const uint32_t NAME_DELAYS_MS[NAME_FRAMES]`; NAME holds every frame.
+std::string CArrayHeader(const PackedAnimation& animation, ByteOrder order, const CArrayLayout& layout,
+                         const std::string& sourceName);
 
 // The lines before a definition that put it into the layout's section and alignment, in
 // GCC/Clang's or IAR's terms (MSVC's for an alignment alone); any other compiler stops with an
@@ -61,4 +65,8 @@ using TextSink = std::function<bool(const char* text, std::size_t size)>;
 // compiler stops with an #error rather than ignore it. sourceName only goes into the leading
 // comment. False when the sink stopped.
 bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink);
+// An animation's source: as the header above says, NAME holding the frames one after another,
+// each as one image's array would hold it, and NAME_DELAYS_MS each frame's delay.
+bool WriteCArraySource(const PackedAnimation& animation, ByteOrder order, const CArrayLayout& layout,
                        const std::string& sourceName, const TextSink& sink);

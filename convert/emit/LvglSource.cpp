@@ -1,27 +1,37 @@
 // LVGL image sources that build as C99 and as C++17 and later, for LVGL 8.3 and 9.0 to 9.5.
 #include "convert/emit/LvglSource.h"
 
+#include "convert/emit/TargetName.h"
+
 namespace {
 const char kIncludeLvgl[] = "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n";
 
-std::string Comment(const LvglFormat& lvgl, const PackedImage& image, const std::string& name, const std::string& sourceName)
+std::string Comment(const LvglFormat& lvgl, const PackedImage& image, std::size_t frames, const std::string& name,
+                    const std::string& sourceName)
 {
-    std::string text = "/* " + name + ": " + std::to_string(image.geometry.width) + " x " + std::to_string(image.geometry.height)
+    std::string text = "/* " + name + ": " + (frames != 0 ? std::to_string(frames) + " frames of " : std::string())
+                     + std::to_string(image.geometry.width) + " x " + std::to_string(image.geometry.height)
                      + " pixels converted by pelmorin-cli";
     if (!sourceName.empty())
         text += " from " + CommentSafe(sourceName);
-    return text + ",\n * an LVGL " + (lvgl.version == LvglVersion::V9 ? "9 image, LV_COLOR_FORMAT_" : "8.3 image, LV_IMG_CF_")
-         + lvgl.name + ". */\n";
+    return text + ",\n * " + (frames != 0 ? "each " : "") + "an LVGL "
+         + (lvgl.version == LvglVersion::V9 ? "9 image, LV_COLOR_FORMAT_" : "8.3 image, LV_IMG_CF_") + lvgl.name + ". */\n";
 }
-} // namespace
 
-bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
-                     const std::string& sourceName, const TextSink& sink)
+std::string DescriptorType(const LvglFormat& lvgl)
+{
+    return lvgl.version == LvglVersion::V9 ? "lv_image_dsc_t" : "lv_img_dsc_t";
+}
+
+// What every source starts with: the comment, the includes, and for 8.3's colour-depth formats the
+// checks that the build draws these pixels as they were converted.
+std::string Preamble(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, std::size_t frames,
+                     const std::string& name, const std::string& sourceName)
 {
     const bool v9 = lvgl.version == LvglVersion::V9;
-    const std::string& name = layout.name;
     // 9's reserved pointers are NULL, which should not depend on what lvgl.h happens to include.
-    std::string text = Comment(lvgl, image, name, sourceName) + (v9 ? "#include <stddef.h>\n" : "") + kIncludeLvgl + "\n";
+    std::string text = Comment(lvgl, image, frames, name, sourceName) + (v9 ? "#include <stddef.h>\n" : "")
+                     + (frames != 0 ? "#include <stdint.h>\n" : "") + kIncludeLvgl + "\n";
     if (!v9 && lvgl.colourDepth != 0) {
         // These pixels follow the build's colour depth (and 16-bit swap): a mismatch would show
         // garbage, so it does not compile.
@@ -34,6 +44,14 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
         }
         text += "\n";
     }
+    return text;
+}
+
+// One image's data and descriptor `name`, appended to `text`; full pieces go to the sink.
+bool AppendImage(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                 const std::string& name, std::string& text, const TextSink& sink)
+{
+    const bool v9 = lvgl.version == LvglVersion::V9;
     text += PlacementLines(layout) + "static const uint8_t " + name + "_map[] = {";
     const std::vector<std::uint8_t> data = LvglData(lvgl, image, order);
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -48,8 +66,9 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
         }
     }
     text += "\n};\n\n";
-    const std::string type = v9 ? "lv_image_dsc_t" : "lv_img_dsc_t";
+    const std::string type = DescriptorType(lvgl);
     const std::string w = std::to_string(image.geometry.width), h = std::to_string(image.geometry.height);
+    // Declared extern first: a namespace-scope const is internal to its file in C++.
     text += "extern const " + type + " " + name + ";\n";
     text += "const " + type + " " + name + " = {\n";
     if (v9)
@@ -61,14 +80,75 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
     if (v9)
         text += "#if LVGL_VERSION_MINOR >= 1\n    NULL,\n#endif\n#if LVGL_VERSION_MINOR >= 3\n    NULL,\n#endif\n";
     text += "};\n";
+    return true;
+}
+
+std::string Guard(const CArrayLayout& layout)
+{
+    std::string guard = "PELMORIN_" + layout.name + "_H";
+    for (char& c : guard)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return guard;
+}
+
+std::string Declare(const LvglFormat& lvgl, const std::string& name)
+{
+    return (lvgl.version == LvglVersion::V9 ? "LV_IMAGE_DECLARE(" : "LV_IMG_DECLARE(") + name + ");\n";
+}
+
+std::string FramesDeclarator(const LvglFormat& lvgl, const std::string& name, const std::string& count)
+{
+    return "const " + DescriptorType(lvgl) + " * const " + name + "[" + count + "]";
+}
+} // namespace
+
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                     const std::string& sourceName, const TextSink& sink)
+{
+    std::string text = Preamble(lvgl, image, order, 0, layout.name, sourceName);
+    return AppendImage(lvgl, image, order, layout, layout.name, text, sink) && sink(text.data(), text.size());
+}
+
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedAnimation& animation, ByteOrder order,
+                     const CArrayLayout& layout, const std::string& sourceName, const TextSink& sink)
+{
+    const std::size_t frames = animation.frames.size();
+    const std::string& name = layout.name;
+    const std::string count = std::to_string(frames);
+    std::string text = Preamble(lvgl, animation.frames.front(), order, frames, name, sourceName);
+    std::string pointers, delays;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::string frame = name + "_" + FrameNumber(i);
+        if (!AppendImage(lvgl, animation.frames[i], order, layout, frame, text, sink))
+            return false;
+        text += "\n";
+        pointers += "    &" + frame + ",\n";
+        delays += (i % 12 == 0 ? "\n   " : "") + std::string(" ") + std::to_string(animation.delaysMs[i]) + ",";
+    }
+    const std::string array = FramesDeclarator(lvgl, name, count);
+    const std::string delaysArray = "const uint32_t " + name + "_DELAYS_MS[" + count + "]";
+    text += "extern " + array + ";\n" + array + " = {\n" + pointers + "};\n\n";
+    text += "extern " + delaysArray + ";\n" + delaysArray + " = {" + delays + "\n};\n";
     return sink(text.data(), text.size());
 }
 
 std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout)
 {
-    std::string guard = "PELMORIN_" + layout.name + "_H";
-    for (char& c : guard)
+    const std::string guard = Guard(layout);
+    return "#ifndef " + guard + "\n#define " + guard + "\n\n" + kIncludeLvgl + "\n" + Declare(lvgl, layout.name)
+         + "\n#endif\n";
+}
+
+std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout, std::size_t frames)
+{
+    const std::string guard = Guard(layout);
+    std::string macro = layout.name + "_FRAMES";
+    for (char& c : macro)
         c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    return "#ifndef " + guard + "\n#define " + guard + "\n\n" + kIncludeLvgl + "\n"
-         + (lvgl.version == LvglVersion::V9 ? "LV_IMAGE_DECLARE(" : "LV_IMG_DECLARE(") + layout.name + ");\n\n#endif\n";
+    std::string text = "#ifndef " + guard + "\n#define " + guard + "\n\n#include <stdint.h>\n" + kIncludeLvgl + "\n#define "
+                     + macro + " " + std::to_string(frames) + "\n\n";
+    for (std::size_t i = 0; i < frames; ++i)
+        text += Declare(lvgl, layout.name + "_" + FrameNumber(i));
+    return text + "\nextern " + FramesDeclarator(lvgl, layout.name, macro) + ";\nextern const uint32_t " + layout.name
+         + "_DELAYS_MS[" + macro + "];\n\n#endif\n";
 }

@@ -4,6 +4,7 @@
 #include "convert/emit/CArray.h"
 #include "convert/pixels/Lvgl.h"
 
+#include <cstddef>
 #include <string>
 
 // The C source of an LVGL image: LVGL included as its projects do (LV_LVGL_H_INCLUDE_SIMPLE), the
@@ -15,5 +16,13 @@
 bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                      const std::string& sourceName, const TextSink& sink);
 
+// An animation's: each frame such an image named NAME_000, NAME_001, ..., then
+// `const lv_image_dsc_t * const NAME[]` (lv_img_dsc_t for 8.3) pointing to them in order and
+// `const uint32_t NAME_DELAYS_MS[]`, each frame's delay in milliseconds.
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedAnimation& animation, ByteOrder order,
+                     const CArrayLayout& layout, const std::string& sourceName, const TextSink& sink);
+
 // The header that declares it: LV_IMAGE_DECLARE(NAME) or LV_IMG_DECLARE(NAME).
 std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout);
+// An animation's: NAME_FRAMES, each frame's descriptor, the array of them and the delays.
+std::string LvglDeclarationHeader(const LvglFormat& lvgl, const CArrayLayout& layout, std::size_t frames);

@@ -45,3 +45,17 @@ std::string StemOf(const std::string& path)
     const std::string name = FileNameOf(path);
     return name.substr(0, name.rfind('.'));
 }
+
+std::string FrameNumber(std::size_t index)
+{
+    std::string number = std::to_string(index);
+    return number.insert(0, number.size() < 3 ? 3 - number.size() : 0, '0');
+}
+
+std::string FrameFileName(const std::string& path, std::size_t index)
+{
+    const std::string number = FrameNumber(index);
+    const std::size_t dot = path.rfind('.');
+    const std::size_t at = dot == std::string::npos || dot < FileNameStart(path) ? path.size() : dot;
+    return path.substr(0, at) + "-" + number + path.substr(at);
+}

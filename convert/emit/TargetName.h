@@ -1,6 +1,7 @@
 // Target names made from source names, by the rule of the dialog's Save As command.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The file name part of a path: the text after its last separator ('/'; on Windows also '\' and ':').
@@ -16,3 +17,10 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 
 // The file name without its extension: up to the last dot, or all of it when it has none.
 std::string StemOf(const std::string& path);
+
+// A frame's number in names: three digits at least ("007", "1000").
+std::string FrameNumber(std::size_t index);
+
+// The file of frame `index` when an animation is written one file a frame: "-NNN" (three digits,
+// more past 999) put before the extension of path's file name, or at its end when it has none.
+std::string FrameFileName(const std::string& path, std::size_t index);

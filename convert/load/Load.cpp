@@ -5,6 +5,7 @@
 #include "convert/load/SourceKind.h"
 
 #include "framework/File.h"
+#include "imaging/Decoders.h"
 #include "imaging/Image.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <limits>
 #include <string>
 #include <utility>
+
+static_assert(kMaxAnimationPixels == kMaxImagePixels, "an animation keeps to one image's limit");
 
 namespace {
 // Why an image was refused, for the message: what the file seems to be, or why it did not decode.
@@ -50,6 +53,64 @@ Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels,
     return Outcome::Success;
 }
 } // namespace
+
+Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha, bool clearCanvas,
+                   const FrameHandler& frame, std::string* reason)
+{
+    std::string why;
+    const auto refuse = [&](Outcome outcome) {
+        if (reason)
+            *reason = std::move(why);
+        return outcome;
+    };
+    const SourceKind kind = DetectSourceKind(source);
+    ThrowIfFailed(source);
+    if (kind != Gif) {
+        ImageBuffer pixels;
+        const Outcome outcome = LoadSource(source, geometry, pixels, reason, keepAlpha);
+        if (outcome == Outcome::Success)
+            frame(pixels, 0);
+        return outcome;
+    }
+
+    // Counted first, without decoding: the whole animation must fit before any of it is made.
+    GifFrameCount count;
+    ImageError error = source.Seek(0) ? CountGifFrames(source, count) : ImageError::Corrupt;
+    ThrowIfFailed(source);
+    if (error != ImageError::None) {
+        why = DescribeImageError(error);
+        return refuse(error == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed);
+    }
+    if (count.screenWidth != geometry.width || count.screenHeight != geometry.height) {
+        why = "the image is " + std::to_string(count.screenWidth) + "x" + std::to_string(count.screenHeight);
+        return refuse(Outcome::WrongDimensions);
+    }
+    const std::string frames = std::to_string(count.frames) + (count.frames == 1 ? " frame" : " frames");
+    if (count.frames > kMaxAnimationPixels / geometry.PixelCount()) {
+        why = frames + " of " + std::to_string(geometry.width) + "x" + std::to_string(geometry.height);
+        return refuse(Outcome::AnimationTooLarge);
+    }
+    // Every frame's rows are decoded, on the screen or not.
+    if (count.framePixels > kMaxAnimationPixels) {
+        why = frames + " whose rectangles hold " + std::to_string(count.framePixels) + " pixels";
+        return refuse(Outcome::AnimationTooLarge);
+    }
+
+    std::uint64_t decoded = 0;
+    ImageBuffer pixels;
+    error = source.Seek(0) ? DecodeGifFrames(source, clearCanvas, [&](const ImageBuffer& canvas, std::uint32_t delayMs) {
+        ++decoded;
+        pixels = canvas; // the handler may change it; the canvas goes on to the next frame
+        frame(pixels, delayMs);
+    }) : ImageError::Corrupt;
+    ThrowIfFailed(source);
+    if (error != ImageError::None) {
+        why = "frame " + std::to_string(decoded + 1) + " of " + std::to_string(count.frames) + ": "
+            + DescribeImageError(error);
+        return refuse(Outcome::DecodeFailed);
+    }
+    return Outcome::Success;
+}
 
 Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels, std::string* reason)
 {

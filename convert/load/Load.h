@@ -5,6 +5,8 @@
 #include "convert/core/Geometry.h"
 #include "convert/core/Outcome.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class CxImage;
@@ -24,6 +26,18 @@ Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer
 // carry it.
 Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr,
                    bool keepAlpha = false);
+
+// Every frame of an open source, positioned at its start, as a viewer shows it: an animated GIF's
+// frames composed on its logical screen in order (on a canvas that starts transparent where
+// `clearCanvas`, else as the screen's background colour), any other source's one image as
+// LoadSource gives it (`keepAlpha` as there). Each goes to `frame` in turn with its delay in
+// milliseconds. Before anything is decoded, the size is checked, and the whole animation (frames x
+// pixels, and the pixels of the frames' own rectangles) against kMaxImagePixels: AnimationTooLarge
+// with the frame count in *reason. A damaged frame is DecodeFailed, its number in *reason; the
+// frames handed over before it are the caller's to drop.
+using FrameHandler = std::function<void(ImageBuffer& pixels, std::uint32_t delayMs)>;
+Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha, bool clearCanvas,
+                   const FrameHandler& frame, std::string* reason = nullptr);
 
 // The outcome of a source that a decode refused: WrongDimensions when the declared size is over
 // the kit's limit (it cannot be the size asked for), else DecodeFailed.

@@ -25,9 +25,10 @@ std::string RawTooLongReason(std::uint64_t expected)
     return "it is over " + std::to_string(expected) + " bytes";
 }
 
-Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason, std::uint64_t skip)
+namespace {
+// The file's length, when it is `expected`; else WrongDimensions with its length in `reason`.
+Outcome CheckLength(ImageSource& source, std::uint64_t expected, std::string& reason)
 {
-    const std::uint64_t expected = skip + RawLength(image);
     std::uint64_t length = 0;
     const bool known = source.Length(length);
     ThrowIfFailed(source);
@@ -35,9 +36,15 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
         reason = RawLengthReason(length, expected);
         return Outcome::WrongDimensions;
     }
+    return Outcome::Success;
+}
+
+// The values of one image from RawLength(image) bytes at `skip`.
+Outcome ReadValues(ImageSource& source, ByteOrder order, PackedImage& image, std::uint64_t skip)
+{
     if (!ShapeOf(image).IsPlainWords(image.format)) {
         // Packed, planar and padded layouts are small beside the largest word files: read whole.
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length - skip));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(RawLength(image)));
         const bool whole = source.Seek(skip) && source.Read(bytes.data(), bytes.size()) == bytes.size();
         ThrowIfFailed(source);
         if (!whole)
@@ -63,6 +70,29 @@ Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, 
         return Outcome::WrongDimensions; // shrank while we read it
     }
     return Outcome::Success;
+}
+} // namespace
+
+Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason, std::uint64_t skip)
+{
+    const Outcome outcome = CheckLength(source, skip + RawLength(image), reason);
+    return outcome == Outcome::Success ? ReadValues(source, order, image, skip) : outcome;
+}
+
+Outcome ReadRawFrames(ImageSource& source, ByteOrder order, const PackedImage& shape, std::uint32_t frames,
+                      PackedAnimation& animation, std::string& reason)
+{
+    const std::uint64_t length = RawLength(shape);
+    Outcome outcome = CheckLength(source, length * frames, reason);
+    if (outcome != Outcome::Success) {
+        reason += " (" + std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " + std::to_string(length) + ")";
+        return outcome;
+    }
+    animation.frames.assign(frames, shape);
+    animation.delaysMs.assign(frames, 0);
+    for (std::uint32_t i = 0; i < frames && outcome == Outcome::Success; ++i)
+        outcome = ReadValues(source, order, animation.frames[i], length * i);
+    return outcome;
 }
 
 Outcome CheckLvglStart(ImageSource& source, const LvglFormat& lvgl, const PackedImage& image, std::string& reason)

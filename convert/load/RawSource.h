@@ -19,6 +19,12 @@ std::uint64_t RawLength(const PackedImage& image);
 Outcome ReadRawSource(ImageSource& source, ByteOrder order, PackedImage& image, std::string& reason,
                       std::uint64_t skip = 0);
 
+// Reads `frames` frames of `shape`'s format, geometry and panel, one after another as a raw
+// TARGET of an animation holds them (each RawLength(shape) bytes), each with a delay of 0; the
+// length checked first as ReadRawSource checks it.
+Outcome ReadRawFrames(ImageSource& source, ByteOrder order, const PackedImage& shape, std::uint32_t frames,
+                      PackedAnimation& animation, std::string& reason);
+
 // Checks that `source` starts with the header and palette `lvgl` writes for `image`: the reason
 // names the field that differs.
 Outcome CheckLvglStart(ImageSource& source, const LvglFormat& lvgl, const PackedImage& image, std::string& reason);

@@ -25,6 +25,12 @@ struct PackedImage {
     WordLayout Layout() const { return panel.LayoutOf(format); }
 };
 
+// An animation's frames, packed alike (the same format, size and panel), each shown for its delay.
+struct PackedAnimation {
+    std::vector<PackedImage> frames;
+    std::vector<std::uint32_t> delaysMs; // one a frame
+};
+
 // How a file of a format lays out its rows: `rows` rows (pages of 8 with --pages) of `stride`
 // bytes each, padding included; the planes' alpha plane follows with rows of stride / 2.
 struct FileShape {
