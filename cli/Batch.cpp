@@ -59,12 +59,15 @@ std::size_t NextCharacter(const std::string& text, std::size_t& at)
     return wide ? 2 : 1;
 }
 
-// The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded.
+// The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded; the frames'
+// delays to `delaysMs` where given.
 std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options,
-                   JobFiles& files)
+                   JobFiles& files, std::vector<std::uint32_t>* delaysMs = nullptr)
 {
     try {
-        const JobResult result = RunJob(source, target, options, files);
+        JobResult result = RunJob(source, target, options, files);
+        if (delaysMs)
+            *delaysMs = std::move(result.delaysMs);
         return result.Succeeded() ? std::string() : JobMessageInContext(result, options.geometry);
     } catch (const CFileException& error) {
         return error.GetErrorMessage().str();
@@ -82,7 +85,7 @@ std::string BatchLine(const std::string& source, const std::string& target, cons
             written.clear();
             if (!options.filePerFrame)
                 written.push_back(target);
-            for (std::size_t i = 0; options.filePerFrame && i < result.frames; ++i)
+            for (std::size_t i = 0; options.filePerFrame && i < result.delaysMs.size(); ++i)
                 written.push_back(FrameFileName(target, i));
             return std::string();
         }
@@ -210,7 +213,7 @@ std::string ProgressText(std::size_t done, std::size_t total, const std::string&
     return text + "..." + source.substr(start);
 }
 
-std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk)
+std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk, std::vector<std::uint32_t>* delaysMs)
 {
     if (onDisk)
         if (const auto same = FindSameFile(FilesNamed(line), true))
@@ -224,7 +227,7 @@ std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDi
         if (message.empty())
             message = JobMessageInContext({Outcome::TargetNotCreated, std::string(), "TARGET is an empty name"}, Geometry());
     } else {
-        message = RunOne(line.sources.front(), line.target, line.options, files);
+        message = RunOne(line.sources.front(), line.target, line.options, files, delaysMs);
     }
     if (message.empty() && !line.depfile.empty()) {
         std::vector<std::string> written;

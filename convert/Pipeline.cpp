@@ -330,7 +330,7 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     JobResult result = previewFirst ? writePreview() : writeTarget();
     if (result.Succeeded())
         result = previewFirst ? writeTarget() : writePreview();
-    result.frames = made.frames.size();
+    result.delaysMs = std::move(made.delaysMs);
     return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class TargetKind { Raw, CArray };
 
@@ -45,7 +46,7 @@ struct JobResult {
     Outcome outcome = Outcome::Success;
     std::string path;   // the file the refusal concerns: the source, target, header or preview
     std::string reason; // why, where known: the system's error text, the size found, what the file is
-    std::size_t frames = 0; // the frames made, once the source was read
+    std::vector<std::uint32_t> delaysMs = {}; // once the source was read: a delay for each frame made
 
     bool Succeeded() const { return outcome == Outcome::Success; }
 };

@@ -17,7 +17,8 @@ ImageError DecodePng(ImageSource& source, ImageBuffer& image);
 ImageError DecodePngKeepingAlpha(ImageSource& source, ImageBuffer& image);
 
 // A GIF's frames, counted without decoding them: the screen, how many, and the pixels their
-// rectangles declare (decoded whether on the screen or not).
+// rectangles declare (decoded whether on the screen or not). For a damaged file, `frames` is the
+// frames read whole before the damage.
 struct GifFrameCount {
     std::uint32_t screenWidth = 0, screenHeight = 0;
     std::uint64_t frames = 0;

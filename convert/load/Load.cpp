@@ -77,10 +77,12 @@ Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha
     GifFrameCount count;
     ImageError error = source.Seek(0) ? CountGifFrames(source, count) : ImageError::Corrupt;
     ThrowIfFailed(source);
-    if (error != ImageError::None) {
+    if (error == ImageError::Corrupt)
+        why = "frame " + std::to_string(count.frames + 1) + ": " + DescribeImageError(error);
+    else if (error != ImageError::None)
         why = DescribeImageError(error);
+    if (error != ImageError::None)
         return refuse(error == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed);
-    }
     if (count.screenWidth != geometry.width || count.screenHeight != geometry.height) {
         why = "the image is " + std::to_string(count.screenWidth) + "x" + std::to_string(count.screenHeight);
         return refuse(Outcome::WrongDimensions);
@@ -105,8 +107,7 @@ Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha
     }) : ImageError::Corrupt;
     ThrowIfFailed(source);
     if (error != ImageError::None) {
-        why = "frame " + std::to_string(decoded + 1) + " of " + std::to_string(count.frames) + ": "
-            + DescribeImageError(error);
+        why = "frame " + std::to_string(decoded + 1) + ": " + DescribeImageError(error);
         return refuse(Outcome::DecodeFailed);
     }
     return Outcome::Success;
