@@ -1,6 +1,6 @@
 # pelmorin_add_images(): pictures converted into C sources and headers by the firmware's own build.
 #
-#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [LVGL 8|9]
+#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [LVGL 8|9] [FRAMES]
 #                       [OPTIONS <pelmorin-cli option>...])
 #
 # Each image becomes <name>.c and <name>.h (name: the image's file name without its extension) in
@@ -16,6 +16,11 @@
 # LV_IMAGE_DECLARE (8: LV_IMG_DECLARE). LVGL needs a FORMAT that version draws (rgb565, argb8888,
 # ...: pelmorin-cli --help), and <target> needs LVGL on its include path: both files include
 # "lvgl.h" where LV_LVGL_H_INCLUDE_SIMPLE is defined, else "lvgl/lvgl.h".
+#
+# FRAMES (pelmorin-cli --frames) converts every frame of an animated GIF: <name> holds them all, and
+# <name>.h defines <NAME>_FRAMES and <NAME>_FRAME_SIZE and declares <name>_DELAYS_MS[], each frame's
+# delay in milliseconds; with LVGL each frame is a descriptor <name>_000, <name>_001, ..., and <name>
+# is the array of pointers to them. Other images are one frame.
 #
 # The converter always runs on the build machine, never a program built for the target:
 #   1. PELMORIN_CLI, when set (a cache variable: -DPELMORIN_CLI=/usr/bin/pelmorin-cli);
@@ -98,7 +103,7 @@ function(_pelmorin_converter out_command out_depends)
 endfunction()
 
 function(pelmorin_add_images target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FORMAT;LVGL" "SOURCES;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "FRAMES" "FORMAT;LVGL" "SOURCES;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pelmorin_add_images: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -140,11 +145,15 @@ function(pelmorin_add_images target)
     endif()
     set(lvgl_option --lvgl ${arg_LVGL})
   endif()
+  set(frames_option)
+  if(arg_FRAMES)
+    set(frames_option --frames)
+  endif()
   # Options the function gives itself, per image; anything else in OPTIONS is passed on.
-  set(own "^(-f|--format|--lvgl|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
+  set(own "^(-f|--format|--lvgl|--frames|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
   foreach(option IN LISTS arg_OPTIONS)
     if(option MATCHES "${own}" OR option MATCHES "^-f.")
-      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image)")
+      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image, FRAMES for every frame)")
     endif()
   endforeach()
 
@@ -188,7 +197,7 @@ function(pelmorin_add_images target)
     file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${image}")
     add_custom_command(
       OUTPUT "${c_file}" "${h_file}"
-      COMMAND "${converter}" ${format_option} ${lvgl_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
+      COMMAND "${converter}" ${format_option} ${lvgl_option} ${frames_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
               -- "${image}" "${c_file}"
       DEPENDS "${image}" ${converter_depends}
       ${depfile_argument}
