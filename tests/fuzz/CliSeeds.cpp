@@ -29,6 +29,41 @@ std::vector<std::uint8_t> RawPattern(std::size_t words, std::size_t wordSize)
     return bytes;
 }
 
+// An animated 120 x 32 GIF: a full first frame, then smaller ones offset (one partly off the
+// screen) with each disposal method, transparency and delays, as optimised animations are.
+std::vector<std::uint8_t> AnimatedGif(const fs::path& folder)
+{
+    using fixtures::GifFrame;
+    fixtures::GifImage gif;
+    gif.screenWidth = 120;
+    gif.screenHeight = 32;
+    gif.backgroundIndex = 2;
+    for (int i = 0; i < 8; ++i)
+        gif.globalPalette.push_back({std::uint8_t(i * 32), std::uint8_t(255 - i * 30), std::uint8_t(i * 90 % 256)});
+    const auto frame = [](std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height, int disposal,
+                          int transparent, std::uint16_t delay) {
+        GifFrame f;
+        f.left = left;
+        f.top = top;
+        f.width = width;
+        f.height = height;
+        for (int i = 0; i < width * height; ++i)
+            f.indices.push_back(static_cast<std::uint8_t>((i * 7 + left) % 8));
+        f.disposal = disposal;
+        f.transparentIndex = transparent;
+        f.delay = delay;
+        return f;
+    };
+    gif.frames = {frame(0, 0, 120, 32, 1, -1, 10), frame(10, 4, 30, 20, 2, 3, 0), frame(100, 20, 40, 20, 3, 5, 7),
+                  frame(50, 8, 12, 12, 0, -1, 65535)};
+    const std::string path = (folder / "animated.gif.tmp").string();
+    std::vector<std::uint8_t> bytes;
+    if (fixtures::WriteGif(path, gif))
+        bytes = fixtures::ReadBytes(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
 // The byte kFormatNamed reads for the format of that name.
 std::uint8_t FormatByte(const std::string& name)
 {
@@ -166,6 +201,30 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
                          EncodeConvertInput(inFormats[i], false, withAlpha->bytes), count);
     for (std::size_t i = 0; i < alone.size(); ++i)
         ok = ok && Write(folder, "alone.words" + std::to_string(i), EncodeConvertInput(alone[i], false, {}), count);
+    // Animations: every output with --frames, and frames read back.
+    const std::vector<std::vector<std::uint8_t>> onFrames = {
+        {kFrames},
+        {kFrames, kCArray, kCHeader, kDepfile},
+        {kFrames, kOutDir, kDepfile},
+        {kFrames, kFormatNamed, f("argb8888"), kPreview, kStandardStream, kTarget},
+        {kFrames, kBackground, kDither, kRotate90, kPreview},
+        {kFrames, kFormatNamed, f("rgb565"), kLvgl9, kCArray, kCHeader},
+        {kFrames, kFormatNamed, f("gray4"), kLvgl8, kOutDir},
+        {kFrames, kFormatNamed, f("mono"), kPages, kCArray},
+        {kFrames, kFormatNamed, f("rgb565"), kLvgl9},
+    };
+    const std::vector<std::uint8_t> animated = AnimatedGif(folder);
+    ok = ok && !animated.empty();
+    for (std::size_t i = 0; i < onFrames.size(); ++i)
+        ok = ok && Write(folder, "frames.words" + std::to_string(i), EncodeConvertInput(onFrames[i], false, animated), count);
+    const std::vector<std::vector<std::uint8_t>> onRawFrames = {
+        {kFrames, kFromRaw, kFrameCount, 2, kPreview},
+        {kFrames, kFromRaw, kFrameCount, 3, kFormatNamed, f("gray2"), kSizeFromBytes, 9, 5, kCArray, kCHeader},
+        {kFrames, kFromRaw},
+        {kFrameCount, 1},
+    };
+    for (std::size_t i = 0; i < onRawFrames.size(); ++i)
+        ok = ok && Write(folder, "raw.frames" + std::to_string(i), EncodeConvertInput(onRawFrames[i], true, RawPattern(120 * 32 * 4, 2)), count);
     return ok;
 }
 

@@ -97,8 +97,11 @@ std::set<std::string> FilesWritten(const Setting& setting, const CommandLine& li
 {
     std::set<std::string> names;
     if (!line.outDir.empty()) {
-        for (const std::string& source : line.sources)
-            names.insert(setting.Name(line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line))));
+        // An animation's frames each have a file, the first always.
+        for (const std::string& source : line.sources) {
+            const std::string target = line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line));
+            names.insert(setting.Name(line.options.filePerFrame ? FrameFileName(target, 0) : target));
+        }
     } else {
         for (const std::string* path : {&line.target, &line.options.headerPath, &line.options.previewPath})
             if (IsFile(*path))
@@ -107,6 +110,28 @@ std::set<std::string> FilesWritten(const Setting& setting, const CommandLine& li
     if (!line.depfile.empty())
         names.insert(setting.Name(line.depfile));
     return names;
+}
+
+// A batch's file for a frame after the first: the target's name with "-NNN" (001 or more) where
+// the first frame's has "-000".
+bool IsLaterFrameFile(const Setting& setting, const CommandLine& line, const std::string& name)
+{
+    if (!line.options.filePerFrame)
+        return false;
+    for (const std::string& source : line.sources) {
+        const std::string target = setting.Name(line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line)));
+        const std::string first = FrameFileName(target, 0);
+        const std::size_t at = static_cast<std::size_t>(std::mismatch(target.begin(), target.end(), first.begin()).first - target.begin());
+        const std::string head = target.substr(0, at) + "-", tail = target.substr(at);
+        if (name.size() < head.size() + 3 + tail.size() || name.compare(0, head.size(), head) != 0
+            || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (digits.find_first_not_of("0123456789") == std::string::npos && digits != "000"
+            && (digits.size() == 3 || digits[0] != '0'))
+            return true;
+    }
+    return false;
 }
 
 // True for a run a dialog could have made: one file to a raw target of 16 or 18 in the default
@@ -118,7 +143,7 @@ bool IsDialogJob(const Setting& setting, const CommandLine& line)
     return !FormatOf(options.format).named && line.outDir.empty() && line.sources.size() == 1
         && line.sources[0] == setting.paths.source && line.target == setting.paths.target && line.depfile.empty() && options.previewPath.empty()
         && options.targetKind == TargetKind::Raw && options.byteOrder == ByteOrder::Little && !options.dither
-        && !options.background && !options.fromRaw && !options.testCard && options.panel.IsDefault()
+        && !options.background && !options.fromRaw && !options.frames && !options.testCard && options.panel.IsDefault()
         && options.panel.LayoutOf(options.format).IsPlain() && options.geometry.width == size.width
         && options.geometry.height == size.height;
 }
@@ -161,44 +186,82 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
         return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(prefix.size()), bytes.end());
     };
 
-    // The image the target holds, from the target itself.
-    PackedImage image = shaped;
+    // How many frames the outputs hold: one without --frames; with it, as many as the first output
+    // read shows, the others then holding as many.
+    std::size_t frames = options.frames ? 0 : 1;
+    const auto countFrames = [&](std::size_t size, std::size_t unit, const char* what) {
+        const std::size_t found = unit != 0 && size % unit == 0 ? size / unit : 0;
+        if (found == 0 || (frames != 0 && found != frames))
+            Fail(std::string(what) + " does not hold a whole number of frames, as many as the other outputs", args);
+        frames = found;
+    };
+
+    // The images the target holds, from the target itself.
+    PackedAnimation animation;
     bool imageKnown = false;
     if (!line.target.empty() && options.targetKind == TargetKind::Raw) {
-        const std::vector<std::uint8_t> raw = withoutPrefix(bytesOf(line.target));
-        if (raw.size() != shape.length)
-            Fail("a raw target's length is not its format's file shape of the turned size", args);
-        imageKnown = ReadRaw(raw, options.byteOrder, image);
-        if (!imageKnown)
-            Fail("a raw target does not read back", args);
-        if (RawBytes(image, options.byteOrder) != raw)
-            Fail("a raw target's values, read back, do not give its bytes back", args);
+        const std::vector<std::uint8_t>& written = bytesOf(line.target);
+        const std::size_t unit = prefix.size() + shape.length;
+        countFrames(written.size(), unit, "a raw target");
+        imageKnown = true;
+        for (std::size_t n = 0; n < frames; ++n) {
+            const auto start = written.begin() + static_cast<std::ptrdiff_t>(n * unit);
+            const std::vector<std::uint8_t> raw = withoutPrefix(std::vector<std::uint8_t>(start, start + static_cast<std::ptrdiff_t>(unit)));
+            animation.frames.push_back(shaped);
+            if (!ReadRaw(raw, options.byteOrder, animation.frames.back()))
+                Fail("a raw target does not read back", args);
+            if (RawBytes(animation.frames.back(), options.byteOrder) != raw)
+                Fail("a raw target's values, read back, do not give its bytes back", args);
+        }
     }
     // A raw source as the tool reads it: its values written again, the padding zero.
-    PackedImage fromRaw = shaped;
-    if (options.fromRaw && !ReadRaw(withoutPrefix(input.source), options.byteOrder, fromRaw))
-        Fail("a raw source of the wrong length was converted", args);
-    const std::vector<std::uint8_t> rawSource = options.fromRaw ? RawBytes(fromRaw, options.byteOrder)
-                                                                : std::vector<std::uint8_t>();
-    if (options.fromRaw && imageKnown && withoutPrefix(bytesOf(line.target)) != rawSource)
-        Fail("a raw file converted to a raw target came out changed", args);
+    std::vector<std::uint8_t> rawSource;
+    if (options.fromRaw) {
+        const std::vector<std::uint8_t> pixels = withoutPrefix(input.source);
+        const std::size_t count = options.frames ? options.frameCount : 1;
+        if (pixels.size() != count * shape.length)
+            Fail("a raw source of the wrong length was converted", args);
+        for (std::size_t n = 0; n < count; ++n) {
+            PackedImage fromRaw = shaped;
+            const auto start = pixels.begin() + static_cast<std::ptrdiff_t>(n * shape.length);
+            if (!ReadRaw(std::vector<std::uint8_t>(start, start + static_cast<std::ptrdiff_t>(shape.length)), options.byteOrder, fromRaw))
+                Fail("a raw source's frame does not read back", args);
+            const std::vector<std::uint8_t> bytes = RawBytes(fromRaw, options.byteOrder);
+            rawSource.insert(rawSource.end(), bytes.begin(), bytes.end());
+        }
+    }
+    if (options.fromRaw && imageKnown) {
+        std::vector<std::uint8_t> written;
+        for (const PackedImage& frame : animation.frames) {
+            const std::vector<std::uint8_t> bytes = RawBytes(frame, options.byteOrder);
+            written.insert(written.end(), bytes.begin(), bytes.end());
+        }
+        if (written != rawSource)
+            Fail("a raw file converted to a raw target came out changed", args);
+    }
     if (!line.target.empty() && options.targetKind == TargetKind::CArray && lvgl) {
-        // The data array holds the palette and the pixels: the binary image after its header.
+        // Each data array holds the palette and the pixels: the binary image after its header.
         const std::vector<std::uint8_t>& text = bytesOf(line.target);
         std::vector<std::uint8_t> data(prefix.begin() + (options.lvgl == LvglVersion::V9 ? 12 : 4), prefix.end());
         std::vector<std::uint8_t> values;
         for (std::uint32_t value : fuzzing::ArrayValues(text))
             values.push_back(static_cast<std::uint8_t>(value));
-        if (values.size() != data.size() + shape.length || !std::equal(data.begin(), data.end(), values.begin()))
-            Fail("an LVGL source's data is not its palette and pixels", args);
-        if (options.fromRaw && !std::equal(rawSource.begin(), rawSource.end(), values.begin() + static_cast<std::ptrdiff_t>(data.size())))
+        const std::size_t unit = data.size() + shape.length;
+        countFrames(values.size(), unit, "an LVGL source");
+        std::vector<std::uint8_t> pixels;
+        for (std::size_t n = 0; n < frames; ++n) {
+            const auto start = values.begin() + static_cast<std::ptrdiff_t>(n * unit);
+            if (!std::equal(data.begin(), data.end(), start))
+                Fail("an LVGL source's data is not its palette and pixels", args);
+            pixels.insert(pixels.end(), start + static_cast<std::ptrdiff_t>(data.size()), start + static_cast<std::ptrdiff_t>(unit));
+        }
+        if (options.fromRaw && pixels != rawSource)
             Fail("an LVGL source's pixels differ from the raw source's", args);
     } else if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
         const std::vector<std::uint32_t> values = fuzzing::ArrayValues(bytesOf(line.target));
         const std::size_t elementBytes = ElementBytes(options.format);
         std::vector<std::uint8_t> bytes;
-        if (values.size() * elementBytes != shape.length)
-            Fail("a C array does not hold the bytes of its format's file shape of the turned size", args);
+        countFrames(values.size() * elementBytes, shape.length, "a C array of its format's file shape of the turned size");
         if (!ArrayBytes(values, elementBytes, bytes))
             Fail("a C array's value does not fit its element", args);
         if (options.fromRaw && bytes != rawSource)
@@ -209,7 +272,10 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
             const std::string width = "_WIDTH " + std::to_string(shaped.geometry.width) + "\n";
             const std::string format = "_FORMAT "
                                      + (row.named ? "\"" + std::string(row.name) + "\"" : std::to_string(row.bitsPerPixel)) + "\n";
-            for (const std::string& macro : {width, format})
+            std::vector<std::string> macros = {width, format};
+            if (options.frames)
+                macros.push_back("_FRAMES " + std::to_string(frames) + "\n");
+            for (const std::string& macro : macros)
                 if (std::search(header.begin(), header.end(), macro.begin(), macro.end()) == header.end())
                     Fail("the C header does not give " + macro.substr(0, macro.size() - 1), args);
         }
@@ -217,11 +283,14 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
     if (!options.previewPath.empty()) {
         const std::vector<std::uint8_t>& png = bytesOf(options.previewPath);
         std::uint32_t width = 0, height = 0;
-        if (!PngSize(png, width, height) || width != shaped.geometry.width * options.previewScale
-            || height != shaped.geometry.height * options.previewScale)
-            Fail("the preview is no PNG of the turned size times the scale", args);
+        const std::size_t frameHeight = std::size_t{shaped.geometry.height} * options.previewScale;
+        if (!PngSize(png, width, height) || width != shaped.geometry.width * options.previewScale)
+            Fail("the preview is no PNG of the turned width times the scale", args);
+        countFrames(height, frameHeight, "the preview, frames of the turned size times the scale,");
         std::vector<std::uint8_t> fromTarget;
-        if (imageKnown && (!EncodePreviewPng(image, options.previewScale, fromTarget) || fromTarget != png))
+        const bool encoded = options.frames ? EncodePreviewPng(animation, options.previewScale, fromTarget)
+                                            : !animation.frames.empty() && EncodePreviewPng(animation.frames[0], options.previewScale, fromTarget);
+        if (imageKnown && (!encoded || fromTarget != png))
             Fail("the preview differs from the raw target's, read back", args);
     }
     if (!line.depfile.empty()) {
@@ -322,7 +391,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shaped.format = line.options.format;
         shaped.geometry = OrientedGeometry(line.options.geometry, line.options.panel.orientation.rotation);
         shaped.panel = line.options.panel;
-        input.source.resize(std::min<std::size_t>(ShapeOf(shaped).length, 1u << 20));
+        const std::size_t frames = line.options.frames ? line.options.frameCount : 1;
+        input.source.resize(std::min<std::size_t>(ShapeOf(shaped).length * frames, 1u << 20));
         // An LVGL image fitted with its header and palette in front (--help parses without its
         // pairing checked).
         const LvglFormat* lvgl = FindLvglFormat(line.options.lvgl, line.options.format);
@@ -363,7 +433,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Only the files the words name, and only after success.
     for (const auto& [name, bytes] : after)
-        if (name != sourceName && named.count(name) == 0 && !(name == "out/" && !line.outDir.empty()))
+        if (name != sourceName && named.count(name) == 0 && !(name == "out/" && !line.outDir.empty())
+            && !IsLaterFrameFile(setting, line, name))
             Fail("the run wrote " + name + ", which it was not asked to", args);
     if (run.status == kExitRefused) {
         if (run.errors.empty() || run.errors.back() != '\n')

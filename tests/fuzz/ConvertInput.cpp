@@ -13,7 +13,7 @@ namespace {
 // Bytes past the end wrap onto the first ten, as before the table grew.
 const char* const kValueOptions[] = {
     "-f", "--size", "--c-name", "--c-section", "--c-align", "--background",
-    "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align", "--lvgl",
+    "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align", "--lvgl", "--frame-count",
 };
 constexpr std::size_t kFirstValueOptions = 10;
 
@@ -125,6 +125,8 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
     case kRowAlign: add({"--row-align", std::to_string(1u << in.Next() % 9)}); break;
     case kLvgl8: add({"--lvgl", "8"}); break;
     case kLvgl9: add({"--lvgl", "9"}); break;
+    case kFrames: add({"--frames"}); break;
+    case kFrameCount: add({"--frame-count", std::to_string(1 + in.Next() % 4)}); break;
     case kWordCount: break;
     }
 }
@@ -159,6 +161,7 @@ std::vector<std::uint8_t> EncodeConvertInput(const std::vector<std::uint8_t>& wo
         case kSizeFromBytes: at += 2; break;
         case kPreviewScale:
         case kFormatNamed:
+        case kFrameCount:
         case kRowAlign: at += 1; break;
         case kFreeValue: at += 2 + (at + 1 < words.size() ? words[at + 1] : 0); break;
         default: break;

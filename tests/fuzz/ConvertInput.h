@@ -77,6 +77,8 @@ enum Word : std::uint8_t {
     kInvert,
     kLvgl8,          // --lvgl 8
     kLvgl9,          // --lvgl 9
+    kFrames,         // --frames
+    kFrameCount,     // --frame-count N, N 1 + the next byte modulo 4
     kWordCount
 };
 
