@@ -6,12 +6,14 @@
 #include "convert/dialog/DialogConversion.h"
 #include "convert/load/Load.h"
 #include "convert/Pipeline.h"
+#include "imaging/Decoders.h"
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"
 
 #include "Fixtures.h"
 
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +222,93 @@ PELMORIN_FORMAT_BENCHMARK(gray4);
 PELMORIN_FORMAT_BENCHMARK(gray8);
 BENCHMARK_CAPTURE(BM_Format128x64, 16, "16")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Format128x64, 18, "18")->Unit(benchmark::kMicrosecond);
+
+// A 100-frame 128 x 64 animation as optimisers leave them: a whole first frame, then rectangles
+// of about a third of the screen moving over it, each disposal method in turn, some with
+// transparent pixels.
+const Bytes& Animation()
+{
+    static const Bytes bytes = [] {
+        fixtures::GifImage gif;
+        gif.screenWidth = 128;
+        gif.screenHeight = 64;
+        std::mt19937 random(23);
+        for (int i = 0; i < 64; ++i)
+            gif.globalPalette.push_back({std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())});
+        for (int n = 0; n < 100; ++n) {
+            fixtures::GifFrame frame;
+            frame.width = n == 0 ? 128 : 40;
+            frame.height = n == 0 ? 64 : 24;
+            frame.left = n == 0 ? 0 : static_cast<std::uint16_t>(n * 7 % 88);
+            frame.top = n == 0 ? 0 : static_cast<std::uint16_t>(n * 5 % 40);
+            for (int i = 0; i < frame.width * frame.height; ++i)
+                frame.indices.push_back(static_cast<std::uint8_t>((i / 5 + n) % 64));
+            frame.disposal = n % 4;
+            frame.transparentIndex = n % 3 == 0 ? 7 : -1;
+            frame.delay = 4;
+            gif.frames.push_back(frame);
+        }
+        const std::string path = Files().Scratch("animation.gif");
+        if (!fixtures::WriteGif(path, gif))
+            throw std::runtime_error("cannot write the animation");
+        return fixtures::ReadBytes(path);
+    }();
+    return bytes;
+}
+
+int ReadMemory(GifFileType* gif, GifByteType* data, int length)
+{
+    return static_cast<int>(static_cast<MemorySource*>(gif->UserData)->Read(data, static_cast<std::size_t>(length)));
+}
+
+// The baseline: giflib alone decodes every frame's indices (DGifSlurp), composing nothing.
+void BM_AnimationGiflibAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MemorySource source(Animation().data(), Animation().size());
+        int error = 0;
+        GifFileType* gif = DGifOpen(&source, ReadMemory, &error);
+        if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount != 100)
+            state.SkipWithError("giflib did not decode the animation");
+        benchmark::DoNotOptimize(gif->SavedImages[99].RasterBits[0]);
+        DGifCloseFile(gif, &error);
+    }
+}
+BENCHMARK(BM_AnimationGiflibAlone)->Unit(benchmark::kMicrosecond);
+
+// Every frame composed on the screen (goal: within 3 times giflib alone), and the whole of
+// --frames: counted, composed, each frame packed as rgb565.
+void BM_AnimationComposed(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MemorySource source(Animation().data(), Animation().size());
+        std::size_t frames = 0;
+        if (DecodeGifFrames(source, false, [&](const ImageBuffer& canvas, std::uint32_t) {
+                benchmark::DoNotOptimize(canvas.Bits().data());
+                ++frames;
+            }) != ImageError::None || frames != 100)
+            state.SkipWithError("the animation was refused");
+    }
+}
+BENCHMARK(BM_AnimationComposed)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimationFramesRgb565(benchmark::State& state)
+{
+    const std::string path = Files().Scratch("animation.gif");
+    (void)Animation();
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine({"--frames", "-f", "rgb565", "--size", "128x64", path, "out.raw"}, line, problem))
+        throw std::runtime_error(problem);
+    SystemFiles files;
+    for (auto _ : state) {
+        PackedAnimation animation;
+        if (PackFrames(path, line.options, files, animation) != Outcome::Success || animation.frames.size() != 100)
+            state.SkipWithError("the animation was refused");
+        benchmark::DoNotOptimize(animation.frames.back().words.data());
+    }
+}
+BENCHMARK(BM_AnimationFramesRgb565)->Unit(benchmark::kMicrosecond);
 
 // 1,000 sources into a new folder in one run, through the command line's own batch code.
 void BM_Batch1000(benchmark::State& state)
