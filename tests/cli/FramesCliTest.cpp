@@ -8,6 +8,7 @@
 #include "Scene.h"
 
 #include "cli/Batch.h"
+#include "convert/emit/DepFile.h"
 
 #include <gtest/gtest.h>
 
@@ -171,9 +172,10 @@ TEST(Frames, OutDirWritesAFileAFrameAndTheDepfileNamesThem)
     // A still picture is one frame, numbered as well.
     EXPECT_EQ(scene.Read("out/plain-000.raw"), scene.Still({}, 1));
     EXPECT_TRUE(scene.Read("out/anim.raw").empty());
-    const std::string out = scene.Path("out/");
-    EXPECT_EQ(scene.Text("d.d"), out + "anim-000.raw " + out + "anim-001.raw " + out + "anim-002.raw: " + scene.Path("anim.gif")
-                                     + "\n" + out + "plain-000.raw: " + scene.Path("plain.png") + "\n");
+    // Written by the depfile's own escaping: what is checked here is which files it names.
+    const auto inOut = [&](const char* name) { return (std::filesystem::path(scene.Path("out")) / name).string(); };
+    EXPECT_EQ(scene.Text("d.d"), DepFileRule({inOut("anim-000.raw"), inOut("anim-001.raw"), inOut("anim-002.raw")}, {scene.Path("anim.gif")})
+                                     + DepFileRule({inOut("plain-000.raw")}, {scene.Path("plain.png")}));
 
     // LVGL binary images: one a frame, each its header and its frame's pixels.
     const Args lvgl = {"--lvgl", "9", "-f", "rgb565"};
