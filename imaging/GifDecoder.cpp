@@ -93,6 +93,49 @@ int RowsToRead(const GifImageDesc& frame, int visibleRows)
     return needed;
 }
 
+// Fills the canvas's rectangle (clipped to it) with the screen's background: its colour, and
+// alpha 0 on a canvas with alpha.
+void FillBackground(const GifFileType* gif, ImageBuffer& canvas, long left, long top, long width, long height)
+{
+    const GifColorType* background = Lookup(gif->SColorMap, gif->SBackGroundColor);
+    const long right = std::min<long>(left + width, static_cast<long>(canvas.Width()));
+    const long bottom = std::min<long>(top + height, static_cast<long>(canvas.Height()));
+    for (long y = top; y < bottom; ++y) {
+        std::uint8_t* row = canvas.RowFromTop(static_cast<std::uint32_t>(y));
+        for (long x = left; x < right; ++x)
+            PutColour(row + x * 3, background);
+        if (canvas.HasAlpha() && right > left)
+            std::fill_n(canvas.AlphaRowFromTop(static_cast<std::uint32_t>(y)) + left, right - left, std::uint8_t{0});
+    }
+}
+
+// How much of the frame whose descriptor was just read lies on a screen of that size: giflib
+// reads the descriptor's fields as unsigned 16-bit values, never negative.
+void VisibleExtent(const GifImageDesc& frame, std::uint32_t width, std::uint32_t height, long& visibleWidth,
+                   long& visibleHeight)
+{
+    visibleWidth = std::max(0L, std::min<long>(frame.Width, static_cast<long>(width) - frame.Left));
+    visibleHeight = std::max(0L, std::min<long>(frame.Height, static_cast<long>(height) - frame.Top));
+}
+
+// Decodes the first `rows` rows the frame's data holds (in interlaced order where it is
+// interlaced) and hands each that lands within visibleHeight to `paint`, with its screen row and
+// its indices.
+template <typename Paint>
+ImageError ReadRows(GifFileType* gif, int rows, long visibleHeight, const Paint& paint)
+{
+    const GifImageDesc& frame = gif->Image;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    for (int n = 0; n < rows; ++n) {
+        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
+            return ImageError::Corrupt;
+        const int frameRow = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
+        if (frameRow < visibleHeight)
+            paint(static_cast<std::uint32_t>(frame.Top + frameRow), line.data());
+    }
+    return ImageError::None;
+}
+
 // Paints the frame whose descriptor was just read onto a screen filled with the background
 // colour, clipped to the screen. Only the rows that reach the screen are decoded, and never
 // more pixels than the kit's limit, so a frame far larger than its screen costs no more time
@@ -103,7 +146,7 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
     ImageError error = image.Allocate(static_cast<std::uint32_t>(gif->SWidth), static_cast<std::uint32_t>(gif->SHeight), transparentIndex >= 0);
     if (error != ImageError::None)
         return error;
-
+    // Only the colour: the first frame's alpha plane marks its transparent pixels alone.
     const GifColorType* background = Lookup(gif->SColorMap, gif->SBackGroundColor);
     for (std::uint32_t y = 0; y < image.Height(); ++y) {
         std::uint8_t* row = image.RowFromTop(y);
@@ -111,9 +154,8 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
             PutColour(row + x * 3, background);
     }
 
-    // giflib reads the descriptor's fields as unsigned 16-bit values: never negative.
-    const long visibleWidth = std::max(0L, std::min<long>(frame.Width, static_cast<long>(gif->SWidth) - frame.Left));
-    const long visibleHeight = std::max(0L, std::min<long>(frame.Height, static_cast<long>(gif->SHeight) - frame.Top));
+    long visibleWidth = 0, visibleHeight = 0;
+    VisibleExtent(frame, image.Width(), image.Height(), visibleWidth, visibleHeight);
     if (visibleWidth == 0 || visibleHeight == 0)
         return ImageError::None; // nothing of the frame is on the screen
     const int rows = RowsToRead(frame, static_cast<int>(visibleHeight));
@@ -121,25 +163,17 @@ ImageError PaintFrame(GifFileType* gif, int transparentIndex, ImageBuffer& image
         return ImageError::Unsupported;
 
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    for (int n = 0; n < rows; ++n) {
-        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
-            return ImageError::Corrupt;
-        const int frameRow = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
-        if (frameRow >= visibleHeight)
-            continue;
-        const auto y = static_cast<std::uint32_t>(frame.Top + frameRow);
+    return ReadRows(gif, rows, visibleHeight, [&](std::uint32_t y, const GifPixelType* line) {
         std::uint8_t* row = image.RowFromTop(y);
         std::uint8_t* alpha = image.HasAlpha() ? image.AlphaRowFromTop(y) : nullptr;
         for (long i = 0; i < visibleWidth; ++i) {
             const long x = frame.Left + i;
             // A transparent pixel keeps its palette colour; only the alpha plane marks it.
-            PutColour(row + x * 3, Lookup(map, line[static_cast<std::size_t>(i)]));
+            PutColour(row + x * 3, Lookup(map, line[i]));
             if (alpha)
-                alpha[x] = line[static_cast<std::size_t>(i)] == transparentIndex ? 0 : 255;
+                alpha[x] = line[i] == transparentIndex ? 0 : 255;
         }
-    }
-    return ImageError::None;
+    });
 }
 
 // Opens a GIF at the source's start and reads its screen descriptor: a screen within the kit's
@@ -190,46 +224,21 @@ ImageError DrawFrame(GifFileType* gif, int transparentIndex, ImageBuffer& canvas
     const GifImageDesc& frame = gif->Image;
     if (frame.Width <= 0 || frame.Height <= 0)
         return SkipFrameData(gif) ? ImageError::None : ImageError::Corrupt;
-    const long visibleWidth = std::max(0L, std::min<long>(frame.Width, static_cast<long>(canvas.Width()) - frame.Left));
-    const long visibleHeight = std::max(0L, std::min<long>(frame.Height, static_cast<long>(canvas.Height()) - frame.Top));
+    long visibleWidth = 0, visibleHeight = 0;
+    VisibleExtent(frame, canvas.Width(), canvas.Height(), visibleWidth, visibleHeight);
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    for (int n = 0; n < frame.Height; ++n) {
-        if (DGifGetLine(gif, line.data(), frame.Width) != GIF_OK)
-            return ImageError::Corrupt;
-        const int frameRow = frame.Interlace ? InterlacedRow(n, frame.Height) : n;
-        if (frameRow >= visibleHeight)
-            continue;
-        const auto y = static_cast<std::uint32_t>(frame.Top + frameRow);
+    return ReadRows(gif, frame.Height, visibleHeight, [&](std::uint32_t y, const GifPixelType* line) {
         std::uint8_t* row = canvas.RowFromTop(y);
         std::uint8_t* alpha = canvas.HasAlpha() ? canvas.AlphaRowFromTop(y) : nullptr;
         for (long i = 0; i < visibleWidth; ++i) {
-            const int index = line[static_cast<std::size_t>(i)];
-            if (index == transparentIndex)
+            if (line[i] == transparentIndex)
                 continue;
             const long x = frame.Left + i;
-            PutColour(row + x * 3, Lookup(map, index));
+            PutColour(row + x * 3, Lookup(map, line[i]));
             if (alpha)
                 alpha[x] = 255;
         }
-    }
-    return ImageError::None;
-}
-
-// Fills the canvas's rectangle (clipped to it) with the screen's background: its colour, and
-// alpha 0 on a canvas with alpha.
-void FillBackground(const GifFileType* gif, ImageBuffer& canvas, long left, long top, long width, long height)
-{
-    const GifColorType* background = Lookup(gif->SColorMap, gif->SBackGroundColor);
-    const long right = std::min<long>(left + width, static_cast<long>(canvas.Width()));
-    const long bottom = std::min<long>(top + height, static_cast<long>(canvas.Height()));
-    for (long y = top; y < bottom; ++y) {
-        std::uint8_t* row = canvas.RowFromTop(static_cast<std::uint32_t>(y));
-        for (long x = left; x < right; ++x)
-            PutColour(row + x * 3, background);
-        if (canvas.HasAlpha() && right > left)
-            std::fill_n(canvas.AlphaRowFromTop(static_cast<std::uint32_t>(y)) + left, right - left, std::uint8_t{0});
-    }
+    });
 }
 
 } // namespace
