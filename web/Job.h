@@ -16,7 +16,8 @@ struct WebJob {
     bool targetWritten = false;
     std::vector<std::uint8_t> target;
     bool previewWritten = false; // only when asked for
-    std::vector<std::uint8_t> preview;
+    std::vector<std::uint8_t> preview; // with --frames, the frames stacked top to bottom
+    std::vector<std::uint32_t> delaysMs; // each frame's delay in ms (one 0 for a still image); none unless converted
 };
 
 // The file name a source is known by: the last part of the name a browser gives, never empty,

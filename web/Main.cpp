@@ -39,4 +39,11 @@ EMSCRIPTEN_KEEPALIVE int pelmorin_preview_size()
     return g_job.previewWritten ? static_cast<int>(g_job.preview.size()) : -1;
 }
 
+// The last job's frames (0 when it converted nothing) and the delay of frame `index` in ms.
+EMSCRIPTEN_KEEPALIVE int pelmorin_frame_count() { return static_cast<int>(g_job.delaysMs.size()); }
+EMSCRIPTEN_KEEPALIVE unsigned pelmorin_frame_delay(int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < g_job.delaysMs.size() ? g_job.delaysMs[index] : 0;
+}
+
 } // extern "C"

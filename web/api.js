@@ -45,12 +45,15 @@
       pointers.forEach((pointer) => engine._free(pointer));
     }
     const target = copyOut(engine, engine._pelmorin_target(), engine._pelmorin_target_size());
+    const delaysMs = Array.from({ length: engine._pelmorin_frame_count() }, (_, i) => engine._pelmorin_frame_delay(i) >>> 0);
     return {
       status,
       bytes: target || new Uint8Array(0),
       message: engine.UTF8ToString(engine._pelmorin_message()),
       name: engine.UTF8ToString(engine._pelmorin_target_name()),
       preview: copyOut(engine, engine._pelmorin_preview(), engine._pelmorin_preview_size()),
+      frames: delaysMs.length,
+      delaysMs,
     };
   }
 
@@ -58,8 +61,10 @@
   // ["-f", "18", "--big-endian"]; options.name: the source's file name (it names the target as
   // `pelmorin-cli --out-dir` would, and a C array's comment); options.extension: the target's
   // extension, as `--ext` gives it to `--out-dir` (default raw, c for a C array);
-  // options.preview: also make the preview PNG (one pixel per pixel). Resolves to
-  // {status, bytes, message, name, preview}.
+  // options.preview: also make the preview PNG (one pixel per pixel; with --frames the frames
+  // stacked top to bottom). Resolves to {status, bytes, message, name, preview, frames, delaysMs}:
+  // frames is how many the target holds (1 for a still image, 0 when nothing was converted),
+  // delaysMs each one's delay in milliseconds as the GIF gives it (0 for a still image).
   async function convert(bytes, args = [], options = {}) {
     if (!(bytes instanceof Uint8Array)) throw new TypeError('pelmorin.convert: bytes must be a Uint8Array');
     if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {

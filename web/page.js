@@ -26,6 +26,7 @@
     if (value('format') !== '16') args.push('-f', value('format'));
     const size = value('size').trim();
     if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
+    if (checked('frames')) args.push('--frames');
     if (value('order') === 'big') args.push('--big-endian');
     if (value('output') === 'c') {
       args.push('--c-array');
@@ -165,6 +166,8 @@
     const pages = has.has('pages') && form.elements.pages.checked && !fixed.has('pages');
     allow('order', has.has('words') && (!swaps || swaps.has(form.elements.format.value)));
     allow('cname', form.elements.output.value === 'c');
+    // An LVGL binary image holds one frame, and the page has no --out-dir for a file a frame.
+    allow('frames', !lvgl || form.elements.output.value === 'c');
     allow('blend', !has.has('alpha'));
     allow('background', !has.has('alpha') && form.elements.blend.checked);
     allow('rows', !pages);
@@ -204,8 +207,51 @@
     return /\.c$/i.test(name) ? 'text/x-c' : 'application/octet-stream';
   }
 
+  // Browsers play a GIF delay under 20 ms (0 or 1 hundredth of a second) as 100 ms, and so does
+  // the preview, so that an animation runs here as it does in a browser.
+  function shownDelay(delayMs) {
+    return delayMs < 20 ? 100 : delayMs;
+  }
+
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
+
+  // An animation's preview: its sprite sheet (the frames top to bottom) drawn a frame at a time
+  // on a canvas, each for its delay, over and over; the first frame alone, still, for those who
+  // ask for less motion. data-frame tells which frame is shown.
+  function showAnimation(item, canvas) {
+    const { frames, delaysMs } = item.result;
+    const animation = { timer: 0 };
+    item.animation = animation;
+    const sheet = new Image();
+    sheet.addEventListener('load', () => {
+      if (item.animation !== animation) return; // replaced or removed while it loaded
+      const height = sheet.naturalHeight / frames;
+      canvas.width = sheet.naturalWidth;
+      canvas.height = height;
+      canvas.style.width = 'calc(' + sheet.naturalWidth + 'px * var(--zoom))';
+      canvas.hidden = false;
+      const context = canvas.getContext('2d');
+      const show = (index) => {
+        context.clearRect(0, 0, canvas.width, height);
+        context.drawImage(sheet, 0, index * height, canvas.width, height, 0, 0, canvas.width, height);
+        canvas.dataset.frame = String(index);
+        if (reducedMotion.matches) return;
+        animation.timer = setTimeout(() => show((index + 1) % frames), shownDelay(delaysMs[index]));
+      };
+      show(0);
+    });
+    sheet.src = item.previewUrl;
+  }
+
+  // A preview that goes away takes its animation's timer with it.
+  function stopAnimation(item) {
+    if (item.animation) clearTimeout(item.animation.timer);
+    item.animation = null;
+  }
+
   function render(item) {
     const { element, result } = item;
+    stopAnimation(item);
     element.replaceChildren();
     element.className = 'result ' + (result ? (result.status === 0 ? 'converted' : 'refused') : 'working');
 
@@ -217,7 +263,16 @@
       element.appendChild(Object.assign(document.createElement('p'), { textContent: 'Converting…' }));
       return;
     }
-    if (item.previewUrl) {
+    if (item.previewUrl && result.frames > 1) {
+      const canvas = document.createElement('canvas');
+      canvas.className = 'preview';
+      canvas.hidden = true; // until the sheet gives it its size
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', 'What the display shows for ' + item.file.name + ', ' + result.frames + ' frames');
+      canvas.dataset.frames = String(result.frames);
+      element.appendChild(canvas);
+      showAnimation(item, canvas);
+    } else if (item.previewUrl) {
       const image = document.createElement('img');
       image.className = 'preview';
       image.alt = 'What the display shows for ' + item.file.name;
@@ -231,7 +286,8 @@
     const message = document.createElement('p');
     message.className = 'message';
     if (result.status === 0) {
-      message.textContent = result.name + ': ' + result.bytes.length.toLocaleString('en') + ' bytes';
+      message.textContent = result.name + ': ' + result.bytes.length.toLocaleString('en') + ' bytes'
+        + (result.frames > 1 ? ', ' + result.frames + ' frames' : '');
     } else {
       message.textContent = result.message;
       message.setAttribute('role', 'alert');
@@ -255,6 +311,7 @@
     remove.setAttribute('aria-label', 'Remove ' + item.file.name);
     remove.addEventListener('click', () => {
       items = items.filter((other) => other !== item);
+      stopAnimation(item);
       if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
       element.remove();
       showSummary();
@@ -283,7 +340,8 @@
       result = await pelmorin.convert(item.bytes, args, { name: item.file.name, extension, preview: true });
     } catch (error) {
       // The engine itself failed (it has no memory left, say): say so rather than wait forever.
-      result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null };
+      result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null,
+        frames: 0, delaysMs: [] };
     }
     if (current !== generation) return; // the options changed meanwhile; a newer run follows
     if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
@@ -309,7 +367,7 @@
     const added = [];
     for (const file of files) {
       const element = document.createElement('li');
-      const item = { file, bytes: new Uint8Array(await file.arrayBuffer()), element, result: null, previewUrl: null };
+      const item = { file, bytes: new Uint8Array(await file.arrayBuffer()), element, result: null, previewUrl: null, animation: null };
       list.appendChild(element);
       items.push(item);
       added.push(item);
@@ -351,7 +409,10 @@
 
   clearAll.addEventListener('click', () => {
     generation++;
-    for (const item of items) if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
+    for (const item of items) {
+      stopAnimation(item);
+      if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
+    }
     items = [];
     list.replaceChildren();
     showSummary();
@@ -390,6 +451,11 @@
     dragDepth = 0;
     dropZone.classList.remove('dragging');
     if (event.dataTransfer && event.dataTransfer.files.length) addFiles(Array.from(event.dataTransfer.files));
+  });
+
+  // A change of mind about motion shows at once: the previews start again under the new choice.
+  reducedMotion.addEventListener('change', () => {
+    for (const item of items) if (item.animation) render(item);
   });
 
   restoreOptions();

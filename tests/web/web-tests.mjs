@@ -1,7 +1,8 @@
 // The web page's tests in headless chromium: every fixture through pelmorin.convert and through
 // the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message, its
-// targets named as pelmorin-cli --out-dir names them; options are remembered; controls are
-// labelled and readable in both colour schemes; nothing is fetched.
+// targets named as pelmorin-cli --out-dir names them; animated GIFs convert with --frames and
+// their previews play; options are remembered; controls are labelled and readable in both colour
+// schemes; nothing is fetched.
 //
 //   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
 import { spawnSync } from 'node:child_process';
@@ -57,7 +58,8 @@ async function pageConvert(page, bytes, args, options) {
       return btoa(text);
     };
     const r = await pelmorin.convert(bytes, args, options);
-    return { status: r.status, bytes: toBase64(r.bytes), message: r.message, name: r.name, preview: r.preview ? toBase64(r.preview) : null };
+    return { status: r.status, bytes: toBase64(r.bytes), message: r.message, name: r.name, preview: r.preview ? toBase64(r.preview) : null,
+      frames: r.frames, delaysMs: r.delaysMs };
   }, Buffer.from(bytes).toString('base64'), args, options);
   result.bytes = Buffer.from(result.bytes, 'base64');
   if (result.preview) result.preview = Buffer.from(result.preview, 'base64');
@@ -93,6 +95,7 @@ const optionSets = [
   ['--size', '60x16'],
   ['--top-down', '--bgr', '--rotate', '90'],
   ['-f', '18', '--no-fixed-bit', '--round', '--flip', 'horizontal', '--dither', '--big-endian'],
+  ['--frames', '--c-array'],
 ];
 
 async function testApi(page) {
@@ -692,6 +695,7 @@ const formatControls = [
   ['nofixedbit', true, ['--no-fixed-bit']],
   ['invert', true, ['--invert']],
   ['round', true, ['--round']],
+  ['frames', true, ['--frames']],
 ];
 
 // For every format, a control is enabled exactly when pelmorin-cli takes its option with that
@@ -1009,6 +1013,328 @@ async function testLvglForm(page) {
   console.log(`LVGL form: choices left out and restored, 9 and 8.3 downloads of ${sources.length} images as pelmorin-cli writes them, stored options`);
 }
 
+// A GIF89a with a global table of 4 colours, written as the frames' tests need it: each frame a
+// rectangle of palette indices with its delay (hundredths of a second), disposal and transparent
+// index. The LZW data is literal codes only, 8 bits each (minimum code size 7) with a clear code
+// before every 100, so the code size never grows: any decoder reads it, if nothing is compressed.
+function gifFile(width, height, palette, frames) {
+  const bytes = [...Buffer.from('GIF89a')];
+  const word = (value) => bytes.push(value & 0xff, value >> 8);
+  word(width);
+  word(height);
+  bytes.push(0xf1, 0, 0); // a global table of 4 entries of 8-bit colour, background 0
+  for (let i = 0; i < 4; i++) bytes.push(...(palette[i] || [0, 0, 0]));
+  bytes.push(0x21, 0xff, 11, ...Buffer.from('NETSCAPE2.0'), 3, 1, 0, 0, 0); // loop for ever
+  for (const { x, y, w, h, delay, disposal, transparent, pixel } of frames) {
+    bytes.push(0x21, 0xf9, 4, (disposal << 2) | (transparent === undefined ? 0 : 1));
+    word(delay);
+    bytes.push(transparent || 0, 0, 0x2c);
+    [x, y, w, h].forEach(word);
+    bytes.push(0, 7);
+    const codes = [];
+    for (let i = 0; i < w * h; i++) {
+      if (i % 100 === 0) codes.push(0x80);
+      codes.push(pixel(x + (i % w), y + Math.floor(i / w)));
+    }
+    codes.push(0x81);
+    for (let i = 0; i < codes.length; i += 255) bytes.push(Math.min(255, codes.length - i), ...codes.slice(i, i + 255));
+    bytes.push(0);
+  }
+  bytes.push(0x3b);
+  return Buffer.from(bytes);
+}
+
+// 120 x 32 in three frames of 0, 1 and 25 hundredths: a red and blue check (kept), a green block
+// with see-through columns (cleared to the background after it), a red block with see-through
+// dots, partly over the cleared place.
+function animatedGif() {
+  return gifFile(120, 32, [[0, 0, 0], [255, 0, 0], [0, 255, 0], [0, 0, 255]], [
+    { x: 0, y: 0, w: 120, h: 32, delay: 0, disposal: 1, pixel: (x, y) => (((x >> 3) + (y >> 3)) % 2 ? 1 : 3) },
+    { x: 16, y: 4, w: 40, h: 20, delay: 1, disposal: 2, transparent: 3, pixel: (x) => (x % 4 === 0 ? 3 : 2) },
+    { x: 48, y: 8, w: 50, h: 16, delay: 25, disposal: 0, transparent: 3, pixel: (x, y) => ((x + y) % 5 === 0 ? 3 : 1) },
+  ]);
+}
+
+// A PNG's width and height, from its header.
+const pngSize = (png) => [png.readUInt32BE(16), png.readUInt32BE(20)];
+
+// Chromium's own reading of a GIF (ImageDecoder, the decoder behind its <img>): each frame's
+// delay in ms as the file gives it, and, given a sprite sheet with alpha, where the sheet's frames
+// differ from the frames the browser composes (alpha alike, colours alike where opaque).
+function browserGif(page, gif, sheet = null) {
+  return page.evaluate(async (gifB64, sheetB64) => {
+    const bytesOf = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const pixels = (source, width, height, top) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d');
+      context.drawImage(source, 0, -top);
+      return context.getImageData(0, 0, width, height).data;
+    };
+    const decoder = new ImageDecoder({ data: bytesOf(gifB64), type: 'image/gif' });
+    await decoder.tracks.ready;
+    const sheetImage = sheetB64 ? await createImageBitmap(new Blob([bytesOf(sheetB64)], { type: 'image/png' })) : null;
+    const delaysMs = [];
+    const differences = [];
+    for (let i = 0; i < decoder.tracks.selectedTrack.frameCount; i++) {
+      const { image } = await decoder.decode({ frameIndex: i });
+      delaysMs.push(image.duration / 1000);
+      if (sheetImage) {
+        const [width, height] = [image.displayWidth, image.displayHeight];
+        const browser = pixels(image, width, height, 0);
+        const ours = pixels(sheetImage, width, height, i * height);
+        const at = browser.findIndex((value, p) => ours[p] !== value && (p % 4 === 3 || browser[p - (p % 4) + 3] !== 0));
+        if (at >= 0) {
+          const p = at - (at % 4);
+          differences.push(`frame ${i} at ${(p / 4) % width},${Math.floor(p / 4 / width)}: ${ours.slice(p, p + 4)}, the browser's ${browser.slice(p, p + 4)}`);
+        }
+      }
+      image.close();
+    }
+    decoder.close();
+    return { delaysMs, differences };
+  }, gif.toString('base64'), sheet ? sheet.toString('base64') : null);
+}
+
+// --frames through pelmorin.convert: animated GIFs (the test's own, make-seeds' two frames, one
+// cut short), a still picture and the options --frames refuses give pelmorin-cli's target, sprite
+// sheet, message and status; frames and delaysMs are the GIF's as Chromium reads it, one frame of
+// 0 ms for a still picture and none for a refusal; a sheet with alpha holds the frames Chromium
+// composes; a raw target of frames reads back.
+async function testFramesApi(page) {
+  const out = path.join(work, 'frames');
+  mkdirSync(out, { recursive: true });
+  const spinner = path.join(out, 'spinner.gif');
+  writeFileSync(spinner, animatedGif());
+  const damaged = path.join(out, 'damaged.gif');
+  writeFileSync(damaged, readFileSync(spinner).subarray(0, -60)); // ends inside the last frame
+  const seed = path.join(validDir, 'gif-two-frames-no-global.gif');
+  const still = path.join(validDir, 'png-rgb8.png');
+  check(existsSync(seed) && existsSync(still), `fixtures ${path.basename(seed)} and ${path.basename(still)} are missing from ${validDir}`);
+  const gifDelays = new Map();
+  for (const gif of [spinner, seed].filter(existsSync)) gifDelays.set(gif, (await browserGif(page, readFileSync(gif))).delaysMs);
+  check(JSON.stringify(gifDelays.get(spinner)) === '[0,10,250]', `Chromium reads the delays of the test's GIF as ${JSON.stringify(gifDelays.get(spinner))} ms, written as 0, 1 and 25 hundredths`);
+
+  // source, options, what the page converts: every frame of the GIF, one still frame, nothing
+  const cases = [
+    [spinner, ['--frames'], 'all'],
+    [spinner, ['--frames', '-f', '18', '--big-endian', '--c-array', '--c-name', 'spinner'], 'all'],
+    [spinner, ['--frames', '-f', 'argb8888'], 'all'],
+    [spinner, ['--frames', '-f', 'mono', '--pages', '--dither', '--c-array'], 'all'],
+    [spinner, ['--frames', '-f', 'rgb888', '--background', 'ff8000', '--rotate', '90'], 'all'],
+    [spinner, ['--frames', '--lvgl', '9', '-f', 'rgb565a8', '--c-array'], 'all'],
+    [spinner, ['--frames', '--lvgl', '8', '-f', 'argb8565', '--c-array'], 'all'],
+    [seed, ['--frames', '-f', 'gray4'], 'all'],
+    [spinner, [], 'still'],
+    [still, ['--frames'], 'still'],
+    [damaged, ['--frames'], 'none'],
+    [spinner, ['--frames', '--lvgl', '9', '-f', 'rgb565'], 'none'],
+    [spinner, ['--frames', '--from-raw'], 'none'],
+    [spinner, ['--frame-count', '3'], 'none'],
+  ];
+  for (const [source, args, made] of cases) {
+    if (!existsSync(source)) continue;
+    const name = path.basename(source);
+    const label = `frames: ${name} ${args.join(' ') || '(no options)'}`;
+    const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'sheet.png'));
+    const result = await pageConvert(page, readFileSync(source), args, { name, preview: true });
+    compare(label, expected, result);
+    check((made === 'none') === (expected.status !== 0), `${label}: pelmorin-cli gives ${expected.status} ${JSON.stringify(expected.message)}`);
+    const delays = made === 'all' ? gifDelays.get(source) : made === 'still' ? [0] : [];
+    check(result.frames === delays.length && JSON.stringify(result.delaysMs) === JSON.stringify(delays),
+      `${label}: ${result.frames} frames of ${JSON.stringify(result.delaysMs)} ms, expected ${JSON.stringify(delays)}`);
+    if (expected.status !== 0) continue;
+    check(result.preview && same(result.preview, expected.preview), `${label}: the sprite sheet differs from pelmorin-cli's`);
+    const [width, height] = args.includes('--rotate') ? [32, 120] : [120, 32];
+    const [sheetWidth, sheetHeight] = pngSize(expected.preview);
+    check(sheetWidth === width && sheetHeight === height * delays.length, `${label}: a sheet of ${sheetWidth}x${sheetHeight} for ${delays.length} frames`);
+    if (args.includes('argb8888')) {
+      const { differences } = await browserGif(page, readFileSync(source), expected.preview);
+      check(differences.length === 0, `${label}: the sheet's frames differ from Chromium's: ${differences.join('; ')}`);
+    }
+  }
+
+  // A raw target of frames read back: each frame has no delay of its own.
+  const raw = path.join(out, 'spinner.raw');
+  runCli(['--frames'], spinner, raw);
+  for (const [args, delays] of [
+    [['--frames', '--from-raw', '--frame-count', '3', '--c-array'], [0, 0, 0]],
+    [['--frames', '--from-raw', '--frame-count', '2'], []],
+  ]) {
+    const label = `frames: spinner.raw ${args.join(' ')}`;
+    mkdirSync(path.join(out, 'back'), { recursive: true });
+    const expected = runCli(args, raw, path.join(out, 'back', targetName('spinner.raw', args)), path.join(out, 'sheet.png'));
+    const result = await pageConvert(page, readFileSync(raw), args, { name: 'spinner.raw', preview: true });
+    compare(label, expected, result);
+    check(expected.status === (delays.length ? 0 : 1), `${label}: pelmorin-cli gives ${expected.status} ${JSON.stringify(expected.message)}`);
+    check(JSON.stringify(result.delaysMs) === JSON.stringify(delays), `${label}: delays ${JSON.stringify(result.delaysMs)}, expected ${JSON.stringify(delays)}`);
+    if (expected.status === 0) check(result.preview && same(result.preview, expected.preview), `${label}: the sprite sheet differs from pelmorin-cli's`);
+  }
+  console.log(`frames api: ${cases.length} sources and options, 2 raw read-backs, as pelmorin-cli gives them`);
+}
+
+// Puts the page's timers and its previews' frames on record, in the page: each delay asked of
+// setTimeout, the timers still to fire, and each data-frame a preview shows, in order.
+function recordAnimationInPage() {
+  const record = { delays: [], pending: new Set(), shown: [], setTimeout: window.setTimeout, clearTimeout: window.clearTimeout };
+  window.setTimeout = (callback, delay, ...rest) => {
+    const id = record.setTimeout.call(window, () => {
+      record.pending.delete(id);
+      callback(...rest);
+    }, delay);
+    record.pending.add(id);
+    record.delays.push(delay);
+    return id;
+  };
+  window.clearTimeout = (id) => {
+    record.pending.delete(id);
+    record.clearTimeout.call(window, id);
+  };
+  record.observer = new MutationObserver((changes) => {
+    for (const change of changes) record.shown.push(change.target.dataset.frame);
+  });
+  record.observer.observe(document.getElementById('results'), { subtree: true, attributeFilter: ['data-frame'] });
+  window.pelmorinAnimationRecord = record;
+}
+
+function stopRecordingInPage() {
+  const record = window.pelmorinAnimationRecord;
+  window.setTimeout = record.setTimeout;
+  window.clearTimeout = record.clearTimeout;
+  record.observer.disconnect();
+  delete window.pelmorinAnimationRecord;
+}
+
+// The frame an animated preview shows (its data-frame) and whether its pixels are that frame of
+// pelmorin-cli's sprite sheet, both read at one moment.
+async function shownFrame(item, sheet) {
+  return item.$eval('canvas.preview', async (canvas, b64) => {
+    const frame = Number(canvas.dataset.frame);
+    const { width, height } = canvas;
+    const shown = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    const image = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], { type: 'image/png' }));
+    if (image.width !== width || image.height % height !== 0) return { frame, verdict: `is ${width}x${height}, the sheet ${image.width}x${image.height}` };
+    const reference = document.createElement('canvas');
+    reference.width = width;
+    reference.height = height;
+    const context = reference.getContext('2d');
+    context.drawImage(image, 0, -frame * height);
+    const wanted = context.getImageData(0, 0, width, height).data;
+    const differ = shown.findIndex((value, index) => value !== wanted[index]);
+    return { frame, verdict: differ < 0 ? 'same' : `differs from frame ${frame} of pelmorin-cli's sheet at byte ${differ}` };
+  }, sheet.toString('base64')).catch((error) => ({ frame: NaN, verdict: 'is missing: ' + error.message }));
+}
+
+// The Frames box through the form: it is enabled exactly where pelmorin-cli takes --frames (not
+// for an LVGL binary image, which holds one frame); an animated GIF downloads as pelmorin-cli
+// writes it, and its preview plays: each frame of pelmorin-cli's sheet in turn, over and over,
+// for its delay (under 20 ms, 100 ms as browsers play it); a still picture shows as ever. A
+// preview replaced or removed stops its timer; with reduced motion the first frame stays.
+async function testFramesForm(page) {
+  const out = path.join(work, 'frames-form');
+  const downloads = path.join(work, 'downloads');
+  mkdirSync(out, { recursive: true });
+  const spinner = path.join(work, 'frames', 'spinner.gif');
+  const still = path.join(validDir, 'png-rgb8.png');
+  await page.click('#clear-all').catch(() => {});
+  await setExtension(page, '');
+
+  for (const lvgl of ['', '8', '9']) {
+    for (const output of ['raw', 'c']) {
+      await setControls(page, [['lvgl', lvgl], ['output', output], ['frames', false]]);
+      const words = await shownWords(page);
+      const disabled = await page.$eval('input[name=frames]', (box) => box.disabled);
+      const args = [...words, '--frames'];
+      const taken = runCli(args, spinner, path.join(out, targetName('spinner.gif', args)));
+      const label = `frames control with ${words.join(' ') || 'the defaults'}`;
+      check(disabled === (taken.status === 2) && [0, 2].includes(taken.status),
+        `${label}: ${disabled ? 'disabled' : 'enabled'}, yet pelmorin-cli ${args.join(' ')} gives ${taken.status} ${JSON.stringify(taken.message)}`);
+      await setControls(page, [['frames', true]], true);
+      const ticked = await shownWords(page);
+      check(ticked.includes('--frames') === !disabled && JSON.stringify(ticked.filter((word) => word !== '--frames')) === JSON.stringify(words),
+        `${label}: ticked, the command reads ${ticked.join(' ')}`);
+    }
+  }
+  // With alpha, so that a frame shows nothing of the one before where it is see-through.
+  await setControls(page, [['lvgl', ''], ['format', 'argb8888'], ['output', 'raw'], ['frames', true]]);
+  const args = await shownWords(page);
+  check(JSON.stringify(args) === '["-f","argb8888","--frames"]', `Frames ticked: the command reads ${args.join(' ')}`);
+
+  // The download and the previews, the still picture's as before.
+  const expected = runCli(args, spinner, path.join(out, 'spinner.raw'), path.join(out, 'sheet.png'));
+  const expectedStill = runCli(args, still, path.join(out, targetName(path.basename(still), args)), path.join(out, 'still.png'));
+  check(expected.status === 0 && expectedStill.status === 0, `pelmorin-cli --frames gives ${expected.status} ${expectedStill.status}`);
+  await (await page.$('#sources')).uploadFile(spinner, still);
+  await waitForResults(page, 2);
+  let items = await page.$$('#results > li');
+  const shown = await items[0].$eval('.message', (p) => p.textContent);
+  const message = `spinner.raw: ${expected.bytes.length.toLocaleString('en')} bytes, 3 frames`;
+  check(shown === message, `frames form: spinner.gif shows ${JSON.stringify(shown)}, expected ${JSON.stringify(message)}`);
+  const saved = path.join(downloads, 'spinner.raw');
+  rmSync(saved, { force: true });
+  await (await items[0].$('button.download')).click();
+  check(await waitForFile(saved) && same(readFileSync(saved), expected.bytes), 'frames form: spinner.raw did not arrive as pelmorin-cli writes it');
+  const stillPreview = await shownPreview(items[1], expectedStill.preview);
+  check(stillPreview === 'same' && !(await items[1].$('canvas')), `frames form: the still picture's preview ${stillPreview}`);
+  const spoken = await items[0].$eval('canvas.preview', (canvas) => canvas.getAttribute('aria-label')).catch(() => null);
+  check(spoken === 'What the display shows for spinner.gif, 3 frames', `frames form: the animation is labelled ${JSON.stringify(spoken)}`);
+
+  // Played through twice, each frame as pelmorin-cli's sheet has it, at its delay.
+  await page.click('#clear-all');
+  await page.evaluate(recordAnimationInPage);
+  await (await page.$('#sources')).uploadFile(spinner);
+  await waitForResults(page, 1);
+  items = await page.$$('#results > li');
+  const frameShown = (frame) => page.waitForFunction((frame) => {
+    const canvas = document.querySelector('#results canvas.preview');
+    return canvas && canvas.dataset.frame === frame;
+  }, { timeout: 15000 }, frame).then(() => true, () => false);
+  for (const frame of ['1', '2', '0']) {
+    check(await frameShown(frame), `frames form: frame ${frame} never shown`);
+    const sample = await shownFrame(items[0], expected.preview);
+    check(sample.verdict === 'same', `frames form: the preview at frame ${sample.frame} ${sample.verdict}`);
+  }
+  await page.waitForFunction(() => window.pelmorinAnimationRecord.shown.length >= 7, { timeout: 15000 }).catch(() => {});
+  const played = await page.evaluate(() => ({ shown: window.pelmorinAnimationRecord.shown.slice(0, 7), delays: window.pelmorinAnimationRecord.delays.slice(0, 6) }));
+  check(JSON.stringify(played.shown) === JSON.stringify(['0', '1', '2', '0', '1', '2', '0']), `frames form: the preview showed the frames ${played.shown.join(' ')}`);
+  // The GIF's 0 and 10 ms play as 100 ms, as in a browser; 250 ms as it is.
+  check(JSON.stringify(played.delays) === JSON.stringify([100, 100, 250, 100, 100, 250]), `frames form: the frames were shown for ${played.delays.join(' ')} ms`);
+
+  // A timer per animation shown: none left by a preview replaced (options changed), or removed.
+  const pending = () => page.evaluate(() => window.pelmorinAnimationRecord.pending.size);
+  const drawn = () => page.waitForFunction(() => {
+    const canvas = document.querySelector('#results canvas.preview');
+    return canvas && canvas.dataset.frame !== undefined;
+  }, { timeout: 15000 });
+  await page.click('input[name=dither]');
+  await waitForResults(page, 1);
+  await drawn();
+  check(await pending() === 1, `frames form: ${await pending()} timers after the preview was replaced, expected its own`);
+
+  // Less motion asked for: the first frame, still; then playing again.
+  await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  const stopped = await page.waitForFunction(() => {
+    const canvas = document.querySelector('#results canvas.preview');
+    return canvas && canvas.dataset.frame === '0' && window.pelmorinAnimationRecord.pending.size === 0;
+  }, { timeout: 15000 }).then(() => true, () => false);
+  check(stopped, `frames form: with reduced motion the preview shows frame ${await page.$eval('#results canvas.preview', (c) => c.dataset.frame).catch(() => '(none)')} with ${await pending()} timers`);
+  await page.emulateMediaFeatures([]);
+  check(await frameShown('1'), 'frames form: without reduced motion the preview does not play again');
+  items = await page.$$('#results > li');
+  await (await items[0].$('button.remove')).click();
+  check(await pending() === 0, `frames form: ${await pending()} timers left after the preview was removed`);
+  await (await page.$('#sources')).uploadFile(spinner);
+  await waitForResults(page, 1);
+  await drawn();
+  await page.click('#clear-all');
+  check(await pending() === 0, `frames form: ${await pending()} timers left after removing all`);
+
+  await page.evaluate(stopRecordingInPage);
+  await setControls(page, [['frames', false], ['dither', false], ['format', '16']]);
+  console.log('frames form: the control enabled as pelmorin-cli takes --frames, an animation downloaded and played, its timers stopped');
+}
+
 // From a static web server the page works as from disk, and asks the server for nothing more.
 async function testServed(browser, html) {
   const asked = [];
@@ -1058,6 +1384,8 @@ try {
   await testPageQualities(page);
   await testLvglForm(page);
   await testFormatControls(page);
+  await testFramesApi(page);
+  await testFramesForm(page);
   await testServed(browser, readFileSync(pageFile));
 
   const own = pageUrl(pageFile);
