@@ -94,7 +94,9 @@ std::set<std::string> MayWrite(const CommandLine& line, const std::vector<std::s
         for (const std::string& source : line.sources) {
             if (named.count(Normal(source)) == 0)
                 Fail("a batch converts " + source + ", which no argument names", args);
-            paths.insert(Normal(line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line))));
+            const std::string target = line.outDir + "/" + WithExtension(FileNameOf(source), BatchExtension(line));
+            // With --frames a binary target is a file a frame; the folder's sources are one frame.
+            paths.insert(Normal(line.options.filePerFrame ? FrameFileName(target, 0) : target));
         }
     }
     return paths;
