@@ -297,9 +297,8 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     }
     const bool wantPreview = !options.previewPath.empty();
     std::vector<std::uint8_t> png;
-    const bool previewMade = wantPreview
-                          && (options.frames ? EncodePreviewPng(made, options.previewScale, png)
-                                             : EncodePreviewPng(image, options.previewScale, png));
+    // One frame's sheet is that frame's preview.
+    const bool previewMade = wantPreview && EncodePreviewPng(made, options.previewScale, png);
     // A sprite sheet of many frames can be over the limit where one frame is not.
     if (wantPreview && !previewMade && !PreviewSizeAllowed(image.geometry, options.previewScale, made.frames.size()))
         return {Outcome::PreviewNotCreated, options.previewPath,

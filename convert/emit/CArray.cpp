@@ -158,10 +158,7 @@ std::string DelaysDeclarator(const std::string& name, const std::string& macro)
 // The delays' definition: how long each frame shows, in milliseconds.
 std::string DelaysDefinition(const Frames& frames, const std::string& name, const std::string& macro)
 {
-    std::string text = DelaysDeclarator(name, macro) + " = {";
-    for (std::size_t i = 0; i < frames.delaysMs->size(); ++i)
-        text += (i % 12 == 0 ? "\n   " : "") + std::string(" ") + std::to_string((*frames.delaysMs)[i]) + ",";
-    return text + "\n};\n\n";
+    return DelaysDeclarator(name, macro) + " = {" + DelayValues(*frames.delaysMs) + "\n};\n\n";
 }
 
 // Pieces of about this size go to the sink.
@@ -264,6 +261,14 @@ std::string PlacementLines(const CArrayLayout& layout)
         text += "#elif defined(_MSC_VER)\n__declspec(align(" + alignment + "))\n";
     return text + "#else\n#error \"" + layout.name + ": this compiler's way to place the array" + wanted
          + " is not known\"\n#endif\n";
+}
+
+std::string DelayValues(const std::vector<std::uint32_t>& delaysMs)
+{
+    std::string text;
+    for (std::size_t i = 0; i < delaysMs.size(); ++i)
+        text += (i % 12 == 0 ? "\n   " : "") + std::string(" ") + std::to_string(delaysMs[i]) + ",";
+    return text;
 }
 
 std::string CommentSafe(const std::string& text)

@@ -50,6 +50,9 @@ std::string CArrayHeader(const PackedAnimation& animation, ByteOrder order, cons
 // #error rather than ignore them. Empty when the layout asks for neither.
 std::string PlacementLines(const CArrayLayout& layout);
 
+// An animation's delays as an array's initialisers: twelve a line, each line indented.
+std::string DelayValues(const std::vector<std::uint32_t>& delaysMs);
+
 // Printable ASCII without the characters that could end a comment or form a trigraph.
 std::string CommentSafe(const std::string& text);
 

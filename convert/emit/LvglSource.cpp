@@ -116,19 +116,18 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedAnimation& animation, B
     const std::string& name = layout.name;
     const std::string count = std::to_string(frames);
     std::string text = Preamble(lvgl, animation.frames.front(), order, frames, name, sourceName);
-    std::string pointers, delays;
+    std::string pointers;
     for (std::size_t i = 0; i < frames; ++i) {
         const std::string frame = name + "_" + FrameNumber(i);
         if (!AppendImage(lvgl, animation.frames[i], order, layout, frame, text, sink))
             return false;
         text += "\n";
         pointers += "    &" + frame + ",\n";
-        delays += (i % 12 == 0 ? "\n   " : "") + std::string(" ") + std::to_string(animation.delaysMs[i]) + ",";
     }
     const std::string array = FramesDeclarator(lvgl, name, count);
     const std::string delaysArray = "const uint32_t " + name + "_DELAYS_MS[" + count + "]";
     text += "extern " + array + ";\n" + array + " = {\n" + pointers + "};\n\n";
-    text += "extern " + delaysArray + ";\n" + delaysArray + " = {" + delays + "\n};\n";
+    text += "extern " + delaysArray + ";\n" + delaysArray + " = {" + DelayValues(animation.delaysMs) + "\n};\n";
     return sink(text.data(), text.size());
 }
 
