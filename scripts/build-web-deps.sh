@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the static WebAssembly libraries the web build links (zlib, libpng, libjpeg-turbo,
-# giflib) with emscripten from Debian's sources into a cache in the build tree; built ones are
-# skipped.
+# giflib, lz4) with emscripten from Debian's sources into a cache in the build tree; built ones
+# are skipped.
 #
 # Usage: scripts/build-web-deps.sh [--check]   (--check: exit 0 when everything is built)
 #
@@ -31,7 +31,7 @@ fingerprint=$( {
   dpkg-query -W -f='${Version}' emscripten 2>/dev/null || echo unknown
 } | sha256sum | cut -c1-16)
 
-libraries=(zlib libpng libjpeg giflib)
+libraries=(zlib libpng libjpeg giflib lz4)
 
 build_zlib() {
   local src

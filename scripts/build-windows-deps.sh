@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the static Windows libraries the mingw build links (libpng, libjpeg-turbo, giflib,
+# Builds the static Windows libraries the mingw build links (libpng, libjpeg-turbo, giflib, lz4,
 # GoogleTest) from Debian's sources into a cache in the build tree; built ones are skipped.
 #
 # Usage: scripts/build-windows-deps.sh [--check]   (--check: exit 0 when everything is built)
@@ -19,7 +19,7 @@ tag=build-windows-deps
 fingerprint=$(cat "${BASH_SOURCE[0]}" "$root/scripts/deps-common.sh" "$toolchain" \
   "$root/cmake/mingw-static-libs.cmake" "$root/cmake/giflib/CMakeLists.txt" | sha256sum | cut -c1-16)
 
-libraries=(libpng libjpeg giflib googletest)
+libraries=(libpng libjpeg giflib lz4 googletest)
 
 # shellcheck source=scripts/deps-common.sh
 source "$root/scripts/deps-common.sh"

@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2154
-# Shared steps of the scripts that build image libraries from Debian's sources into a cache:
+# Shared steps of the scripts that build libraries from Debian's sources into a cache:
 # stamps, quiet logged steps, fetching a source package, the libraries both builds share and the
 # build loop. Sourced; the caller sets `root`, `cache`, `prefix`, `toolchain`, `jobs`, `tag` (the
 # prefix of its messages), `fingerprint` and `libraries`, and defines build_<name> for the others.
@@ -142,6 +142,16 @@ build_giflib() {
   src=$(fetch_source giflib)
   log "giflib from $(basename "$src")"
   cmake_build "$root/cmake/giflib" -DGIFLIB_SOURCE_DIR="$src"
+}
+
+# The library alone, static: the same source as Debian's liblz4 on Linux, so every build
+# compresses to the same bytes.
+build_lz4() {
+  local src
+  src=$(fetch_source lz4)
+  log "lz4 from $(basename "$src")"
+  cmake_build "$src/build/cmake" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
+    -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF
 }
 
 # Builds each of `libraries` not built yet; with --check only says whether all are built.

@@ -9,13 +9,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   build-essential cmake ninja-build pkg-config xz-utils dpkg-dev
-  libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev liblz4-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
   imagemagick hyperfine time lintian
-  python3-pil netpbm libpixman-1-0
+  python3-pil python3-lz4 netpbm libpixman-1-0
   emscripten chromium
 )
 
