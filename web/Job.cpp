@@ -148,9 +148,9 @@ WebJob RunWebJob(const std::string& sourceName, const std::uint8_t* bytes, std::
 
     MemoryFiles files(source, bytes, size);
     std::string message;
-    std::vector<std::uint32_t> delaysMs;
+    JobResult made;
     try {
-        message = SingleRunMessage(line, files, false, &delaysMs);
+        message = SingleRunMessage(line, files, false, &made);
     } catch (const std::exception& error) {
         // Out of memory, say: a refusal with a reason, as the tool gives it.
         message = error.what();
@@ -160,7 +160,10 @@ WebJob RunWebJob(const std::string& sourceName, const std::uint8_t* bytes, std::
     job.targetWritten = message.empty() && files.Take(line.target, job.target);
     job.previewWritten = message.empty() && preview && files.Take(kPreviewPath, job.preview);
     // A refused source has no frames to show, even where it was read before the refusal.
-    if (message.empty())
-        job.delaysMs = std::move(delaysMs);
+    if (message.empty()) {
+        job.delaysMs = std::move(made.delaysMs);
+        job.dataBytes = made.dataBytes;
+        job.blockBytes = made.blockBytes;
+    }
     return job;
 }

@@ -1,6 +1,8 @@
 // The web page's engine: the calls the page's script makes into the WebAssembly module.
 #include "Job.h"
 
+#include "convert/emit/DecoderFiles.h"
+
 #include <string>
 
 #include <emscripten/emscripten.h>
@@ -44,6 +46,28 @@ EMSCRIPTEN_KEEPALIVE int pelmorin_frame_count() { return static_cast<int>(g_job.
 EMSCRIPTEN_KEEPALIVE unsigned pelmorin_frame_delay(int index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < g_job.delaysMs.size() ? g_job.delaysMs[index] : 0;
+}
+
+// The last job's compressed target: its data's bytes and its block's (the header included); 0 when
+// it was not compressed.
+EMSCRIPTEN_KEEPALIVE double pelmorin_data_bytes() { return static_cast<double>(g_job.dataBytes); }
+EMSCRIPTEN_KEEPALIVE double pelmorin_block_bytes() { return static_cast<double>(g_job.blockBytes); }
+
+// The device's decoder, as pelmorin-cli --write-decoder writes it: file `index` (0 the header, 1
+// the source; out of range: an empty name) and its text, `size` bytes.
+EMSCRIPTEN_KEEPALIVE const char* pelmorin_decoder_name(int index)
+{
+    static std::string name;
+    name = index >= 0 && static_cast<std::size_t>(index) < DecoderFiles().size() ? std::string(DecoderFiles()[index].name) : std::string();
+    return name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* pelmorin_decoder_text(int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < DecoderFiles().size() ? DecoderFiles()[index].text.data() : "";
+}
+EMSCRIPTEN_KEEPALIVE int pelmorin_decoder_size(int index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < DecoderFiles().size() ? static_cast<int>(DecoderFiles()[index].text.size()) : 0;
 }
 
 } // extern "C"

@@ -1,5 +1,5 @@
 // pelmorin.convert(bytes, args): one pelmorin-cli conversion in the page, for its controls,
-// scripts and tests alike.
+// scripts and tests alike; pelmorin.decoder(): the device's decoder of compressed targets.
 (function () {
   'use strict';
 
@@ -54,6 +54,8 @@
       preview: copyOut(engine, engine._pelmorin_preview(), engine._pelmorin_preview_size()),
       frames: delaysMs.length,
       delaysMs,
+      dataBytes: engine._pelmorin_data_bytes(),
+      blockBytes: engine._pelmorin_block_bytes(),
     };
   }
 
@@ -62,9 +64,13 @@
   // `pelmorin-cli --out-dir` would, and a C array's comment); options.extension: the target's
   // extension, as `--ext` gives it to `--out-dir` (default raw, c for a C array);
   // options.preview: also make the preview PNG (one pixel per pixel; with --frames the frames
-  // stacked top to bottom). Resolves to {status, bytes, message, name, preview, frames, delaysMs}:
-  // frames is how many the target holds (1 for a still image, 0 when nothing was converted),
-  // delaysMs each one's delay in milliseconds as the GIF gives it (0 for a still image).
+  // stacked top to bottom). Resolves to {status, bytes, message, name, preview, frames, delaysMs,
+  // dataBytes, blockBytes}: frames is how many the target holds (1 for a still image, 0 when
+  // nothing was converted), delaysMs each one's delay in milliseconds as the GIF gives it (0 for a
+  // still image); with --compress, dataBytes is what the block decompresses to (the raw file's
+  // bytes, or an LVGL image's data) and blockBytes the block's, its 12-byte header included (a
+  // raw target is the block): more than dataBytes for data that does not compress. Both are 0 when
+  // the target is not compressed or nothing was converted.
   async function convert(bytes, args = [], options = {}) {
     if (!(bytes instanceof Uint8Array)) throw new TypeError('pelmorin.convert: bytes must be a Uint8Array');
     if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {
@@ -84,5 +90,20 @@
     }
   }
 
-  window.pelmorin = { convert, ready };
+  // The C99 decoder a device needs for compressed targets (those without LVGL, which decodes its
+  // own): resolves to [{name, bytes}], pelmorin_decode.h then pelmorin_decode.c, each file's bytes
+  // exactly as pelmorin-cli --write-decoder writes it.
+  async function decoder() {
+    const engine = await engineReady;
+    const files = [];
+    for (let i = 0; ; i++) {
+      const name = engine.UTF8ToString(engine._pelmorin_decoder_name(i));
+      if (!name) break; // past the last file
+      const text = engine._pelmorin_decoder_text(i);
+      files.push({ name, bytes: engine.HEAPU8.slice(text, text + engine._pelmorin_decoder_size(i)) });
+    }
+    return files;
+  }
+
+  window.pelmorin = { convert, decoder, ready };
 })();

@@ -1,5 +1,6 @@
 // The page's controls: options as form controls (remembered), images picked or dropped and
-// converted at once through pelmorin.convert, previews, downloads of one or all.
+// converted at once through pelmorin.convert, previews, downloads of one or all (with the
+// device's decoder when the files need it).
 (function () {
   'use strict';
 
@@ -11,6 +12,8 @@
   const downloadAll = document.getElementById('download-all');
   const clearAll = document.getElementById('clear-all');
   const dropZone = document.getElementById('drop-zone');
+  const decoderBox = document.getElementById('decoder');
+  const decoderButtons = document.getElementById('decoder-files');
 
   // Each image: its source and the last conversion's result.
   let items = [];
@@ -27,6 +30,7 @@
     const size = value('size').trim();
     if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
     if (checked('frames')) args.push('--frames');
+    if (value('compress')) args.push('--compress', value('compress'));
     if (value('order') === 'big') args.push('--big-endian');
     if (value('output') === 'c') {
       args.push('--c-array');
@@ -49,6 +53,21 @@
     const extra = value('extra').trim();
     if (extra) args.push(...extra.split(/\s+/));
     return args;
+  }
+
+  // The last value given to a long option in `args`, as --name VALUE or --name=VALUE; '' for none.
+  function optionValue(args, name) {
+    let found = '';
+    args.forEach((arg, i) => {
+      if (arg === name && i + 1 < args.length) found = args[i + 1];
+      else if (arg.startsWith(name + '=')) found = arg.slice(name.length + 1);
+    });
+    return found;
+  }
+
+  // Compressed data without LVGL (which decodes its own images) needs pelmorin_decode on the device.
+  function needsDecoder(args) {
+    return optionValue(args, '--compress') !== '' && optionValue(args, '--lvgl') === '';
   }
 
   // A radio group counts as one control: its buttons are enabled and disabled together.
@@ -166,8 +185,18 @@
     const pages = has.has('pages') && form.elements.pages.checked && !fixed.has('pages');
     allow('order', has.has('words') && (!swaps || swaps.has(form.elements.format.value)));
     allow('cname', form.elements.output.value === 'c');
-    // An LVGL binary image holds one frame, and the page has no --out-dir for a file a frame.
-    allow('frames', !lvgl || form.elements.output.value === 'c');
+    // An LVGL binary image holds one frame, and the page has no --out-dir for a file a frame. A
+    // compressed target holds one image: all frames and compression exclude each other, the one
+    // chosen disabling the other (All frames wins, should stored options have both).
+    const framesFit = !lvgl || form.elements.output.value === 'c';
+    const allFrames = framesFit && form.elements.frames.checked;
+    const compressFits = !lvgl || 'compresses' in lvgl.dataset;
+    allow('compress', compressFits && !allFrames);
+    allow('frames', framesFit && !(compressFits && !allFrames && form.elements.compress.value));
+    explain('compress', !compressFits ? 'LVGL 8.3 has no compressed images: choose version 9, or none.'
+      : allFrames ? 'A compressed file holds one image: not with all frames.' : '');
+    explain('frames', !framesFit ? "LVGL's binary image holds one frame: all frames need C source."
+      : !enabled('frames') ? 'A compressed file holds one image: not with compression.' : '');
     allow('blend', !has.has('alpha'));
     allow('background', !has.has('alpha') && form.elements.blend.checked);
     allow('rows', !pages);
@@ -186,6 +215,49 @@
     const args = optionArgs();
     document.getElementById('command').textContent =
       ['pelmorin-cli', ...args.map(quoteArg), 'SOURCE', 'TARGET'].join(' ');
+    offerDecoder(needsDecoder(args));
+  }
+
+  // Says why a control is unavailable, beside it (its data-why note, which it is described by);
+  // nothing while it is available.
+  function explain(name, reason) {
+    const note = form.querySelector('[data-why="' + name + '"]');
+    note.textContent = enabled(name) ? '' : reason;
+    note.hidden = !note.textContent;
+  }
+
+  // The decoder's files from the engine, asked for once.
+  let decoderFiles = null;
+  function decoderFilesOnce() {
+    if (!decoderFiles) {
+      decoderFiles = pelmorin.decoder().catch((error) => {
+        decoderFiles = null; // a fresh engine may give them next time
+        throw error;
+      });
+    }
+    return decoderFiles;
+  }
+
+  // The decoder's downloads, there while the options make files that need it, gone otherwise (so
+  // that Tab never meets a hidden button).
+  function offerDecoder(offered) {
+    decoderBox.hidden = !offered;
+    if (!offered) {
+      decoderButtons.replaceChildren();
+      return;
+    }
+    if (decoderButtons.childElementCount) return;
+    decoderFilesOnce().then((files) => {
+      if (decoderBox.hidden || decoderButtons.childElementCount) return; // withdrawn, or offered already
+      decoderButtons.replaceChildren(...files.map((file) => {
+        const save = document.createElement('button');
+        save.type = 'button';
+        save.className = 'download';
+        save.textContent = 'Download ' + file.name;
+        save.addEventListener('click', () => download(file.name, file.bytes, 'text/x-c'));
+        return save;
+      }));
+    }, () => {});
   }
 
   function quoteArg(arg) {
@@ -249,6 +321,17 @@
     item.animation = null;
   }
 
+  // What compression made of a converted image's data, e.g. "7,680 bytes → 1,234 compressed (RLE,
+  // 16 %)"; data that does not compress (noise) comes out larger, which is said.
+  function compressionText(item) {
+    const { dataBytes, blockBytes } = item.result;
+    const percent = Math.round((100 * blockBytes) / dataBytes);
+    const method = optionValue(item.args, '--compress').toUpperCase();
+    return dataBytes.toLocaleString('en') + ' bytes → ' + blockBytes.toLocaleString('en') + ' compressed ('
+      + method + ', ' + (percent === 0 ? 'under 1' : percent) + ' %)'
+      + (blockBytes > dataBytes ? '; larger than the data, which has too little repetition to compress (noise?)' : '');
+  }
+
   function render(item) {
     const { element, result } = item;
     stopAnimation(item);
@@ -286,7 +369,10 @@
     const message = document.createElement('p');
     message.className = 'message';
     if (result.status === 0) {
-      message.textContent = result.name + ': ' + result.bytes.length.toLocaleString('en') + ' bytes'
+      // A raw target is the compressed block; another file (C, LVGL) holds it among more.
+      const size = result.bytes.length.toLocaleString('en') + ' bytes';
+      message.textContent = result.name + ': ' + (!result.blockBytes ? size
+        : result.blockBytes === result.bytes.length ? compressionText(item) : size + ', its data ' + compressionText(item))
         + (result.frames > 1 ? ', ' + result.frames + ' frames' : '');
     } else {
       message.textContent = result.message;
@@ -341,9 +427,10 @@
     } catch (error) {
       // The engine itself failed (it has no memory left, say): say so rather than wait forever.
       result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null,
-        frames: 0, delaysMs: [] };
+        frames: 0, delaysMs: [], dataBytes: 0, blockBytes: 0 };
     }
     if (current !== generation) return; // the options changed meanwhile; a newer run follows
+    item.args = args;
     if (item.previewUrl) URL.revokeObjectURL(item.previewUrl);
     item.previewUrl = result.preview ? URL.createObjectURL(new Blob([result.preview], { type: 'image/png' })) : null;
     item.result = result;
@@ -367,7 +454,7 @@
     const added = [];
     for (const file of files) {
       const element = document.createElement('li');
-      const item = { file, bytes: new Uint8Array(await file.arrayBuffer()), element, result: null, previewUrl: null, animation: null };
+      const item = { file, bytes: new Uint8Array(await file.arrayBuffer()), element, result: null, args: [], previewUrl: null, animation: null };
       list.appendChild(element);
       items.push(item);
       added.push(item);
@@ -395,15 +482,27 @@
     }
   }
 
-  downloadAll.addEventListener('click', () => {
-    const taken = new Set();
+  // The converted targets, and the decoder once if any of them needs it, under its own names (the
+  // source includes the header by name): a target that would take one gets "-2".
+  downloadAll.addEventListener('click', async () => {
+    const converted = items.filter((item) => item.result && item.result.status === 0);
+    let decoder = [];
+    if (converted.some((item) => item.result.blockBytes && needsDecoder(item.args))) {
+      try {
+        decoder = await decoderFilesOnce();
+      } catch (error) {
+        summary.textContent = 'The converter failed: ' + error.message;
+        return;
+      }
+    }
+    const taken = new Set(decoder.map((file) => file.name));
     const files = [];
-    for (const item of items) {
-      if (!item.result || item.result.status !== 0) continue;
+    for (const item of converted) {
       const name = uniqueName(item.result.name, taken);
       taken.add(name);
       files.push({ name, bytes: item.result.bytes });
     }
+    files.push(...decoder);
     if (files.length) download('pelmorin.zip', pelmorinZip.makeZip(files), 'application/zip');
   });
 

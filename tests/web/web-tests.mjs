@@ -1,8 +1,9 @@
 // The web page's tests in headless chromium: every fixture through pelmorin.convert and through
 // the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message, its
 // targets named as pelmorin-cli --out-dir names them; animated GIFs convert with --frames and
-// their previews play; options are remembered; controls are labelled and readable in both colour
-// schemes; nothing is fetched.
+// their previews play; compressed targets, their sizes and the device's decoder are the tool's;
+// options are remembered; controls are labelled and readable in both colour schemes; nothing is
+// fetched.
 //
 //   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
 import { spawnSync } from 'node:child_process';
@@ -59,7 +60,7 @@ async function pageConvert(page, bytes, args, options) {
     };
     const r = await pelmorin.convert(bytes, args, options);
     return { status: r.status, bytes: toBase64(r.bytes), message: r.message, name: r.name, preview: r.preview ? toBase64(r.preview) : null,
-      frames: r.frames, delaysMs: r.delaysMs };
+      frames: r.frames, delaysMs: r.delaysMs, dataBytes: r.dataBytes, blockBytes: r.blockBytes };
   }, Buffer.from(bytes).toString('base64'), args, options);
   result.bytes = Buffer.from(result.bytes, 'base64');
   if (result.preview) result.preview = Buffer.from(result.preview, 'base64');
@@ -696,6 +697,7 @@ const formatControls = [
   ['invert', true, ['--invert']],
   ['round', true, ['--round']],
   ['frames', true, ['--frames']],
+  ['compress', 'lz4', ['--compress', 'lz4']],
 ];
 
 // For every format, a control is enabled exactly when pelmorin-cli takes its option with that
@@ -1335,6 +1337,284 @@ async function testFramesForm(page) {
   console.log('frames form: the control enabled as pelmorin-cli takes --frames, an animation downloaded and played, its timers stopped');
 }
 
+// A picture of flat bands, which both methods shrink to a fraction; a GIF written by the test.
+function bandsGif() {
+  return gifFile(120, 32, [[0, 0, 0], [255, 255, 255], [30, 90, 200], [240, 140, 30]], [
+    { x: 0, y: 0, w: 120, h: 32, delay: 0, disposal: 0, pixel: (x, y) => (y < 8 ? 0 : y < 20 ? 2 : x < 70 ? 3 : 1) },
+  ]);
+}
+
+// The words without the C array's (so the binary target of the same image), and without --compress.
+const binaryArgs = (args) => args.filter((word, i) => word !== '--c-array' && word !== '--c-name' && args[i - 1] !== '--c-name');
+const uncompressedArgs = (args) => args.filter((word, i) => word !== '--compress' && args[i - 1] !== '--compress');
+
+// The bytes of a C source's first array, as its 0x.. initialisers give them.
+function cArrayBytes(text) {
+  const body = text.match(/\] = \{([^}]*)\}/);
+  return body ? Buffer.from(Array.from(body[1].matchAll(/0x([0-9A-Fa-f]{2})\b/g), (m) => parseInt(m[1], 16))) : null;
+}
+
+// --compress through pelmorin.convert: targets raw, LVGL 9 and C, in several formats, with both
+// methods, are pelmorin-cli's, and their previews are the uncompressed image's; dataBytes and
+// blockBytes are what the block's own header says and the sizes of pelmorin-cli's files (the
+// uncompressed data's, the block's), 0 when nothing is compressed; a C array holds the binary
+// target's block. The combinations the tool refuses give its usage errors, --write-decoder
+// included, and pelmorin.decoder() gives pelmorin-cli --write-decoder's files.
+async function testCompressApi(page) {
+  const out = path.join(work, 'compress');
+  mkdirSync(out, { recursive: true });
+  const bands = path.join(out, 'bands.gif');
+  writeFileSync(bands, bandsGif());
+  const noise = path.join(validDir, 'png-rgb8.png');
+  const rgba = path.join(validDir, 'png-rgba8.png');
+  const small = path.join(validDir, 'small-5x3.png');
+  check([noise, rgba, small].every(existsSync), `fixtures png-rgb8.png, png-rgba8.png and small-5x3.png are missing from ${validDir}`);
+  // source, options, what both methods make of it: under a quarter of the data (flat bands), more
+  // than the data (noise, and 45 bytes that cannot pay for the header), or either
+  const cases = [
+    [bands, [], 'shrinks'],
+    [bands, ['-f', '18', '--big-endian'], 'shrinks'],
+    [bands, ['-f', 'mono', '--pages', '--dither', '--invert'], ''], // dithered into patterns
+    [bands, ['-f', 'gray4', '--row-align', '4', '--bottom-up', '--c-array', '--c-name', 'bands'], 'shrinks'],
+    [bands, ['--lvgl', '9', '-f', 'rgb565'], 'shrinks'],
+    [bands, ['--lvgl', '9', '-f', 'gray2', '--c-array'], 'shrinks'], // an indexed image: its palette is in the block
+    [noise, ['-f', 'argb8888'], 'grows'],
+    [noise, ['--lvgl', '9', '-f', 'rgb888', '--c-array'], 'grows'],
+    [rgba, ['--lvgl', '9', '-f', 'rgb565a8'], ''],
+    [rgba, ['-f', 'rgb332', '--rotate', '90', '--c-array'], ''],
+    [small, ['--size', '5x3', '-f', 'rgb666'], 'grows'],
+  ];
+  for (const [source, caseArgs, kind] of cases) {
+    if (!existsSync(source)) continue;
+    const name = path.basename(source);
+    const bytes = readFileSync(source);
+    const lvgl = caseArgs.includes('--lvgl');
+    // The same image uncompressed, through the page as well: it has no block.
+    const plain = runCli(binaryArgs(caseArgs), source, path.join(out, 'plain-' + targetName(name, binaryArgs(caseArgs))), path.join(out, 'plain.png'));
+    check(plain.status === 0, `compress: ${name} ${caseArgs.join(' ')}: pelmorin-cli gives ${plain.status} ${JSON.stringify(plain.message)} uncompressed`);
+    const plainPage = await pageConvert(page, bytes, caseArgs, { name });
+    check(plainPage.status === 0 && plainPage.dataBytes === 0 && plainPage.blockBytes === 0,
+      `compress: ${name} ${caseArgs.join(' ')} uncompressed: status ${plainPage.status}, dataBytes ${plainPage.dataBytes}, blockBytes ${plainPage.blockBytes}`);
+    for (const [method, number] of [['rle', 1], ['lz4', 2]]) {
+      const args = ['--compress', method, ...caseArgs];
+      const label = `compress: ${name} ${args.join(' ')}`;
+      const expected = runCli(args, source, path.join(out, targetName(name, args)), path.join(out, 'preview.png'));
+      const result = await pageConvert(page, bytes, args, { name, preview: true });
+      compare(label, expected, result);
+      check(expected.status === 0, `${label}: pelmorin-cli gives ${expected.status} ${JSON.stringify(expected.message)}`);
+      if (expected.status !== 0 || !plain.bytes) continue;
+      check(result.preview && same(result.preview, expected.preview) && same(result.preview, plain.preview),
+        `${label}: the preview differs from pelmorin-cli's, or from the uncompressed image's`);
+      // The binary target: the block, after the 12-byte header of an LVGL 9 image (flagged compressed).
+      const binary = args.includes('--c-array')
+        ? runCli(binaryArgs(args), source, path.join(out, targetName(name, binaryArgs(args)))).bytes : expected.bytes;
+      const at = lvgl ? 12 : 0;
+      if (!binary || binary.length < at + 12) {
+        check(false, `${label}: pelmorin-cli wrote no binary target to compare with`);
+        continue;
+      }
+      if (lvgl) check((binary.readUInt16LE(2) & 0x0008) !== 0 && (plain.bytes.readUInt16LE(2) & 0x0008) === 0, `${label}: the LVGL header's compressed flag`);
+      const header = [binary.readUInt32LE(at), binary.readUInt32LE(at + 4), binary.readUInt32LE(at + 8)];
+      const wanted = [number, result.blockBytes - 12, result.dataBytes];
+      check(JSON.stringify(header) === JSON.stringify(wanted), `${label}: the block's header (method, compressed, decompressed) is ${header}, the page says ${wanted}`);
+      check(result.dataBytes === plain.bytes.length - at && result.blockBytes === binary.length - at,
+        `${label}: dataBytes ${result.dataBytes}, blockBytes ${result.blockBytes}; pelmorin-cli's files ${plain.bytes.length} uncompressed, ${binary.length} compressed`);
+      if (args.includes('--c-array')) {
+        const array = cArrayBytes(expected.bytes.toString('utf8'));
+        check(array && same(array, binary.subarray(at)), `${label}: the C array is not the binary target's block`);
+        const text = expected.bytes.toString('utf8');
+        const sizes = [/#define \w+(?<!_COMPRESSED)_SIZE (\d+)/, /#define \w+_COMPRESSED_SIZE (\d+)/].map((define) => (text.match(define) || [])[1]);
+        if (!lvgl) check(JSON.stringify(sizes) === JSON.stringify([String(result.dataBytes), String(result.blockBytes)]), `${label}: the C source's NAME_SIZE and NAME_COMPRESSED_SIZE are ${sizes}`);
+      }
+      if (kind) {
+        check(kind === 'shrinks' ? result.blockBytes * 4 < result.dataBytes : result.blockBytes > result.dataBytes,
+          `${label}: ${result.dataBytes} bytes of data made a block of ${result.blockBytes}, expected it to ${kind === 'shrinks' ? 'shrink under a quarter' : 'grow'}`);
+      }
+    }
+  }
+
+  // The tool's refusals, and a source refused with compression asked for: no sizes.
+  const refusals = [
+    [['--compress', 'rle', '--frames'], 2],
+    [['--compress', 'lz4', '--frames', '--c-array'], 2],
+    [['--compress', 'rle', '--lvgl', '8', '-f', 'rgb565'], 2],
+    [['--compress', 'lz4', '--lvgl', '8', '-f', 'mono', '--c-array'], 2],
+    [['--compress', 'zip'], 2],
+    [['--write-decoder', path.join(out, 'never')], 2],
+    [['--compress', 'rle', '--size', '5x3'], 1],
+  ];
+  for (const [args, status] of refusals) {
+    const label = `compress: ${args.join(' ')}`;
+    const expected = runCli(args, bands, path.join(out, targetName('bands.gif', args)));
+    check(expected.status === status, `${label}: pelmorin-cli gives ${expected.status} ${JSON.stringify(expected.message)}, expected ${status}`);
+    const result = await pageConvert(page, readFileSync(bands), args, { name: 'bands.gif' });
+    compare(label, expected, result);
+    check(result.dataBytes === 0 && result.blockBytes === 0, `${label}: refused, yet dataBytes ${result.dataBytes}, blockBytes ${result.blockBytes}`);
+  }
+
+  // The decoder: pelmorin-cli --write-decoder's files, header first, byte for byte.
+  const decoderDir = path.join(out, 'decoder');
+  rmSync(decoderDir, { recursive: true, force: true });
+  const written = spawnSync(cli, ['--write-decoder', decoderDir], { encoding: 'utf8' });
+  const files = existsSync(decoderDir) ? readdirSync(decoderDir).sort() : [];
+  check(written.status === 0 && JSON.stringify(files) === '["pelmorin_decode.c","pelmorin_decode.h"]',
+    `pelmorin-cli --write-decoder gives ${written.status} ${JSON.stringify(written.stderr)} and ${JSON.stringify(files)}`);
+  const decoder = await page.evaluate(async () => (await pelmorin.decoder()).map((file) => ({
+    name: file.name, isBytes: file.bytes instanceof Uint8Array, bytes: btoa(String.fromCharCode(...file.bytes)) })));
+  check(JSON.stringify(decoder.map((file) => file.name)) === '["pelmorin_decode.h","pelmorin_decode.c"]' && decoder.every((file) => file.isBytes),
+    `pelmorin.decoder() gives ${JSON.stringify(decoder.map((file) => file.name))}`);
+  for (const file of decoder) {
+    const cliFile = path.join(decoderDir, file.name);
+    check(existsSync(cliFile) && same(Buffer.from(file.bytes, 'base64'), readFileSync(cliFile)), `pelmorin.decoder(): ${file.name} differs from pelmorin-cli --write-decoder's`);
+  }
+  console.log(`compress api: ${cases.length} images x 2 methods as pelmorin-cli writes them, ${refusals.length} refusals, the decoder's ${decoder.length} files`);
+}
+
+// The Compression control through the form: enabled exactly where pelmorin-cli takes --compress
+// (not under LVGL 8.3, not with All frames), saying why not when it is not, and All frames then
+// disabled in turn; the decoder's downloads are offered exactly when compressed files need it
+// (without LVGL). Compressed images download, preview and zip as pelmorin-cli writes them, each
+// saying its sizes (and that noise came out larger); the zip holds the decoder once, under its own
+// names.
+async function testCompressForm(page) {
+  const out = path.join(work, 'compress-form');
+  const downloads = path.join(work, 'downloads');
+  mkdirSync(out, { recursive: true });
+  const bands = path.join(work, 'compress', 'bands.gif');
+  const noise = path.join(validDir, 'png-rgb8.png');
+  await page.click('#clear-all').catch(() => {});
+  await setExtension(page, '');
+  const state = () => page.evaluate(() => {
+    const note = (id) => { const p = document.getElementById(id); return p.hidden ? '' : p.textContent; };
+    return {
+      compress: document.querySelector('select[name=compress]').disabled,
+      frames: document.querySelector('input[name=frames]').disabled,
+      compressWhy: note('compress-why'),
+      framesWhy: note('frames-why'),
+      offered: !document.getElementById('decoder').hidden,
+      buttons: Array.from(document.querySelectorAll('#decoder button'), (button) => button.textContent),
+    };
+  });
+  // The decoder's buttons come once the engine gives its files.
+  const offerSettled = (offered) => page.waitForFunction((offered) => {
+    const box = document.getElementById('decoder');
+    return offered ? !box.hidden && box.querySelectorAll('button').length === 2 : box.hidden && !box.querySelector('button');
+  }, { timeout: 10000 }, offered).then(() => true, () => false);
+  const described = await page.$eval('select[name=compress]', (select) => select.getAttribute('aria-describedby'));
+  check(described === 'compress-why', `the Compression control is described by ${JSON.stringify(described)}`);
+
+  for (const lvgl of ['', '8', '9']) {
+    for (const output of ['raw', 'c']) {
+      for (const frames of [false, true]) {
+        await setControls(page, [['frames', false], ['compress', ''], ['lvgl', lvgl], ['output', output]]);
+        await setControls(page, [['frames', frames]], true);
+        const words = await shownWords(page);
+        const label = `compress control with ${words.join(' ') || 'the defaults'}`;
+        const before = await state();
+        const taken = runCli([...words, '--compress', 'rle'], bands, path.join(out, 'probe'));
+        check([0, 2].includes(taken.status) && before.compress === (taken.status === 2),
+          `${label}: ${before.compress ? 'disabled' : 'enabled'}, yet pelmorin-cli ${[...words, '--compress', 'rle'].join(' ')} gives ${taken.status} ${JSON.stringify(taken.message)}`);
+        check(Boolean(before.compressWhy) === before.compress, `${label}: ${before.compress ? 'disabled' : 'enabled'}, saying why ${JSON.stringify(before.compressWhy)}`);
+        check(await offerSettled(false), `${label}: the decoder is offered without compression`);
+        await setControls(page, [['compress', 'rle']], true);
+        const chosen = await shownWords(page);
+        const compressing = !before.compress;
+        const at = chosen.indexOf('--compress');
+        const others = at < 0 ? chosen : [...chosen.slice(0, at), ...chosen.slice(at + 2)];
+        check((at >= 0) === compressing && (at < 0 || chosen[at + 1] === 'rle') && JSON.stringify(others) === JSON.stringify(words),
+          `${label}, RLE chosen: the command reads ${chosen.join(' ')}`);
+        // All frames, the other way round: disabled where the tool would refuse it now.
+        const after = await state();
+        const withFrames = [...chosen.filter((word) => word !== '--frames'), '--frames'];
+        const framesTaken = runCli(withFrames, bands, path.join(out, 'probe'));
+        check([0, 2].includes(framesTaken.status) && after.frames === (framesTaken.status === 2) && Boolean(after.framesWhy) === after.frames,
+          `${label}, RLE chosen: All frames ${after.frames ? 'disabled' : 'enabled'} (why: ${JSON.stringify(after.framesWhy)}), yet pelmorin-cli ${withFrames.join(' ')} gives ${framesTaken.status}`);
+        const offered = compressing && !lvgl;
+        check(await offerSettled(offered), `${label}, RLE chosen: the decoder is ${offered ? 'not offered' : 'offered'}`);
+        if (offered) check(JSON.stringify((await state()).buttons) === '["Download pelmorin_decode.h","Download pelmorin_decode.c"]', `${label}: the decoder's buttons ${JSON.stringify((await state()).buttons)}`);
+      }
+    }
+  }
+
+  // Compressed raw files: their sizes said, downloads, previews and the zip with the decoder.
+  const decoderDir = path.join(work, 'compress', 'decoder');
+  const decoderFiles = ['pelmorin_decode.h', 'pelmorin_decode.c'].map((name) => ({ name, bytes: readFileSync(path.join(decoderDir, name)) }));
+  const cname = path.join(out, 'pelmorin_decode.gif'); // its C source takes the decoder's name
+  writeFileSync(cname, readFileSync(bands));
+  const number = (value) => value.toLocaleString('en');
+  const sizes = (plain, block, method) => `${number(plain)} bytes → ${number(block)} compressed (${method}, ${Math.round((100 * block) / plain)} %)`;
+  for (const { label, settings, sources, zip, decoder } of [
+    { label: 'RLE raw', settings: [['format', 'rgb565'], ['compress', 'rle']], sources: [bands, noise],
+      zip: ['bands.raw', 'png-rgb8.raw'], decoder: true },
+    { label: 'LZ4 C source', settings: [['format', 'gray4'], ['output', 'c'], ['compress', 'lz4']], sources: [bands, cname],
+      zip: ['bands.c', 'pelmorin_decode-2.c'], decoder: true },
+    { label: 'LVGL 9 RLE', settings: [['lvgl', '9'], ['format', 'rgb565'], ['output', 'raw'], ['compress', 'rle']], sources: [bands],
+      zip: ['bands.bin'], decoder: false },
+  ]) {
+    await page.click('#clear-all').catch(() => {});
+    await setControls(page, [['lvgl', ''], ['output', 'raw'], ['frames', false], ['compress', ''], ...settings]);
+    const args = await shownWords(page);
+    check(await offerSettled(decoder), `compress form ${label}: the decoder is ${decoder ? 'not offered' : 'offered'}`);
+    await (await page.$('#sources')).uploadFile(...sources);
+    await waitForResults(page, sources.length);
+    const items = await page.$$('#results > li');
+    const zipFiles = [];
+    for (const [i, source] of sources.entries()) {
+      const name = targetName(path.basename(source), args);
+      const expected = runCli(args, source, path.join(out, name), path.join(out, 'preview.png'));
+      const binary = runCli(binaryArgs(args), source, path.join(out, 'binary'));
+      const plain = runCli(uncompressedArgs(binaryArgs(args)), source, path.join(out, 'plain'));
+      check(expected.status === 0 && binary.status === 0 && plain.status === 0, `compress form ${label} ${path.basename(source)}: pelmorin-cli gives ${expected.status} ${JSON.stringify(expected.message)}`);
+      if (expected.status !== 0 || !binary.bytes || !plain.bytes) continue;
+      const at = args.includes('--lvgl') ? 12 : 0;
+      const method = args[args.indexOf('--compress') + 1].toUpperCase();
+      const said = sizes(plain.bytes.length - at, binary.bytes.length - at, method)
+        + (binary.bytes.length > plain.bytes.length ? '; larger than the data, which has too little repetition to compress (noise?)' : '');
+      const message = `${name}: ` + (expected.bytes.length === binary.bytes.length - at ? said : `${number(expected.bytes.length)} bytes, its data ${said}`);
+      const shown = await items[i].$eval('.message', (p) => p.textContent);
+      check(shown === message, `compress form ${label}: ${path.basename(source)} shows ${JSON.stringify(shown)}, expected ${JSON.stringify(message)}`);
+      const saved = path.join(downloads, name);
+      rmSync(saved, { force: true });
+      await (await items[i].$('button.download')).click();
+      check(await waitForFile(saved) && same(readFileSync(saved), expected.bytes), `compress form ${label}: ${name} did not arrive as pelmorin-cli writes it`);
+      const preview = await shownPreview(items[i], expected.preview);
+      check(preview === 'same', `compress form ${label} ${path.basename(source)}: the preview shown ${preview}`);
+      zipFiles.push({ name: zip[i], bytes: expected.bytes });
+    }
+    if (decoder) {
+      // Each of the decoder's files, by keyboard and by mouse.
+      for (const [i, file] of decoderFiles.entries()) {
+        const saved = path.join(downloads, file.name);
+        rmSync(saved, { force: true });
+        const button = (await page.$$('#decoder button'))[i];
+        if (i === 0) await button.press('Enter');
+        else await button.click();
+        check(await waitForFile(saved) && same(readFileSync(saved), file.bytes), `compress form ${label}: ${file.name} did not arrive as pelmorin-cli --write-decoder writes it`);
+      }
+      zipFiles.push(...decoderFiles);
+    }
+    const zipFile = path.join(downloads, 'pelmorin.zip');
+    rmSync(zipFile, { force: true });
+    await page.click('#download-all');
+    if (!(await waitForFile(zipFile))) {
+      check(false, `compress form ${label}: the zip did not arrive`);
+      continue;
+    }
+    const unpacked = path.join(out, 'unzipped-' + label.replace(/\W+/g, '-'));
+    rmSync(unpacked, { recursive: true, force: true });
+    const listing = parseZip(zipFile, unpacked);
+    check(!listing.error && listing.bad === null && JSON.stringify(listing.names) === JSON.stringify(zipFiles.map((file) => file.name)),
+      `compress form ${label}: the zip holds ${JSON.stringify(listing.names || listing.error)}, expected ${JSON.stringify(zipFiles.map((file) => file.name))}`);
+    for (const file of zipFiles) {
+      const unpackedFile = path.join(unpacked, file.name);
+      check(existsSync(unpackedFile) && same(readFileSync(unpackedFile), file.bytes), `compress form ${label}: ${file.name} in the zip differs from pelmorin-cli's`);
+    }
+    console.log(`compress form ${label}: ${sources.length === 1 ? 'an image' : sources.length + ' images'} downloaded, previewed and zipped${decoder ? ' with the decoder' : ''}`);
+  }
+  await page.click('#clear-all');
+  await setControls(page, [['lvgl', ''], ['compress', ''], ['output', 'raw'], ['format', '16']]);
+}
+
 // From a static web server the page works as from disk, and asks the server for nothing more.
 async function testServed(browser, html) {
   const asked = [];
@@ -1386,6 +1666,8 @@ try {
   await testFormatControls(page);
   await testFramesApi(page);
   await testFramesForm(page);
+  await testCompressApi(page);
+  await testCompressForm(page);
   await testServed(browser, readFileSync(pageFile));
 
   const own = pageUrl(pageFile);
