@@ -3,6 +3,7 @@
 #include "convert/emit/DepFile.h"
 #include "Terminal.h"
 
+#include "convert/emit/DecoderFiles.h"
 #include "convert/emit/TargetName.h"
 #include "framework/File.h"
 
@@ -59,16 +60,17 @@ std::size_t NextCharacter(const std::string& text, std::size_t& at)
     return wide ? 2 : 1;
 }
 
-// The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded; the frames'
-// delays to `delaysMs` where given.
+// The job's message in context ("PATH: TEXT (reason)"), or empty when it succeeded; its result to
+// `made` where given.
 std::string RunOne(const std::string& source, const std::string& target, const PipelineOptions& options,
-                   JobFiles& files, std::vector<std::uint32_t>* delaysMs = nullptr)
+                   JobFiles& files, JobResult* made = nullptr)
 {
     try {
         JobResult result = RunJob(source, target, options, files);
-        if (delaysMs)
-            *delaysMs = std::move(result.delaysMs);
-        return result.Succeeded() ? std::string() : JobMessageInContext(result, options.geometry);
+        const std::string message = result.Succeeded() ? std::string() : JobMessageInContext(result, options.geometry);
+        if (made)
+            *made = std::move(result);
+        return message;
     } catch (const CFileException& error) {
         return error.GetErrorMessage().str();
     }
@@ -213,7 +215,7 @@ std::string ProgressText(std::size_t done, std::size_t total, const std::string&
     return text + "..." + source.substr(start);
 }
 
-std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk, std::vector<std::uint32_t>* delaysMs)
+std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk, JobResult* made)
 {
     if (onDisk)
         if (const auto same = FindSameFile(FilesNamed(line), true))
@@ -227,7 +229,7 @@ std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDi
         if (message.empty())
             message = JobMessageInContext({Outcome::TargetNotCreated, std::string(), "TARGET is an empty name"}, Geometry());
     } else {
-        message = RunOne(line.sources.front(), line.target, line.options, files, delaysMs);
+        message = RunOne(line.sources.front(), line.target, line.options, files, made);
     }
     if (message.empty() && !line.depfile.empty()) {
         std::vector<std::string> written;
@@ -310,6 +312,32 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     return refused ? kExitRefused : kExitOk;
 }
 
+namespace {
+// The decoder's files as the tool holds them, into `dir`.
+int WriteDecoder(const std::string& dir, std::FILE* errors)
+{
+    std::error_code ignored; // a folder that cannot be made is told by the first file's refusal
+    std::filesystem::create_directories(std::filesystem::u8path(dir), ignored);
+    SystemFiles files;
+    for (const EmittedFile& file : DecoderFiles()) {
+        const std::string path = JoinPath(dir, std::string(file.name));
+        long osError = 0;
+        bool written = false;
+        try {
+            written = files.Write(path, file.text.data(), file.text.size(), osError);
+        } catch (const CFileException& error) {
+            osError = error.m_lOsError;
+        }
+        if (!written) {
+            const JobResult refusal{Outcome::TargetNotCreated, path, osError != 0 ? SystemErrorText(osError).str() : std::string()};
+            std::fprintf(errors, "%s%s\n", kProgram, JobMessageInContext(refusal, Geometry()).c_str());
+            return kExitRefused;
+        }
+    }
+    return kExitOk;
+}
+} // namespace
+
 int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors)
 {
     const auto usageError = [errors](const std::string& problem) {
@@ -320,6 +348,8 @@ int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& 
     std::string problem;
     if (!ParseCommandLine(args, line, problem))
         return usageError(problem);
+    if (line.action == CommandLine::Action::WriteDecoder)
+        return WriteDecoder(line.decoderDir, errors);
     if (line.action != CommandLine::Action::Convert) {
         std::fputs(SpokenText(line).c_str(), streams.out);
         return kExitOk;

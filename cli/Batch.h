@@ -18,10 +18,10 @@ constexpr const char kProgram[] = "pelmorin-cli: ";
 
 // One source's run through `files`: the check that it writes over none of its own files (by name
 // only, unless `onDisk`), the job, and its depfile. The refusal's message in context, without
-// kProgram; empty when the run succeeded. `delaysMs`, where given, gets each frame's delay in
-// milliseconds once the source was read (one 0 for a still image).
-std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk,
-                             std::vector<std::uint32_t>* delaysMs = nullptr);
+// kProgram; empty when the run succeeded. `made`, where given, gets the job's result: each frame's
+// delay in milliseconds once the source was read (one 0 for a still image), and a compressed
+// target's sizes.
+std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDisk, JobResult* made = nullptr);
 
 // One source to its target and preview on disk; a refusal's message goes to `errors`, alone on
 // its line. "-" reads and writes `streams`.

@@ -346,6 +346,38 @@ const Option kOptions[] = {
          line.options.lvgl = value == "8" ? LvglVersion::V8 : LvglVersion::V9;
          return true;
      }},
+    {nullptr, "--compress", "rle|lz4",
+     "Write the data as one compressed block: the method (1 rle, 2 lz4), the compressed\n"
+     "and the decompressed size (32-bit little-endian), then the payload. RLE is LVGL's,\n"
+     "over units of a pixel's bytes (1 for packed pixels), as short as the format allows;\n"
+     "LZ4 is a raw block at the lz4 library's highest level. TARGET is the block; with\n"
+     "--lvgl 9 an LVGL image flagged compressed, which LVGL decodes itself; with --c-array\n"
+     "the block as bytes with NAME_SIZE and NAME_COMPRESSED_SIZE. Elsewhere decode it with\n"
+     "pelmorin_decode() (--write-decoder). With --from-raw, SOURCE is such a file. One\n"
+     "image only: not with --frames or --lvgl 8.",
+     "pelmorin-cli --compress rle --lvgl 9 -f rgb565 logo.png logo.bin",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value != "rle" && value != "lz4") {
+             problem = "compression must be rle or lz4, not '" + value + "'";
+             return false;
+         }
+         line.options.compression = value == "rle" ? Compression::Rle : Compression::Lz4;
+         return true;
+     }},
+    {nullptr, "--write-decoder", "DIR",
+     "Write pelmorin_decode.h and pelmorin_decode.c into DIR (made if missing) and exit:\n"
+     "C99 without allocation, MIT-licensed, decoding --compress blocks on the device.\n"
+     "Define PELMORIN_DECODE_USE_LZ4 to have it call the lz4 library's decoder.",
+     "pelmorin-cli --write-decoder firmware/src",
+     [](CommandLine& line, const std::string& value, std::string& problem) {
+         if (value.empty() || value == kStandardStream) {
+             problem = "--write-decoder needs a folder";
+             return false;
+         }
+         line.action = CommandLine::Action::WriteDecoder;
+         line.decoderDir = value;
+         return true;
+     }},
     {nullptr, "--top-down", nullptr,
      "Write the rows top row first, as display libraries that draw the first row at the\n"
      "top expect (the default for the named formats; 16 and 18 write the bottom row first,\n"
@@ -577,12 +609,26 @@ std::string CheckFrameOptions(CommandLine& line)
     return std::string();
 }
 
+// What --compress takes: one image, as LVGL 9 or a plain block.
+std::string CheckCompression(const PipelineOptions& options)
+{
+    if (options.compression == Compression::None)
+        return std::string();
+    if (options.frames)
+        return "--compress writes one image: not with --frames";
+    if (options.lvgl == LvglVersion::V8)
+        return "LVGL 8.3 has no compressed images: --compress with --lvgl 9, or without --lvgl";
+    return std::string();
+}
+
 // Combinations that cannot mean anything, and the paths each way of running takes.
 bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::string& problem)
 {
     problem = CheckFormatOptions(line);
     if (problem.empty())
         problem = CheckFrameOptions(line);
+    if (problem.empty())
+        problem = CheckCompression(line.options);
     if (!problem.empty())
         return false;
     const PipelineOptions& options = line.options;
@@ -704,8 +750,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
         }
         if (!option->apply(line, value, problem))
             return false;
-        if (line.action != CommandLine::Action::Convert)
+        if (line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version)
             return true;
+    }
+    if (line.action == CommandLine::Action::WriteDecoder) {
+        if (!paths.empty())
+            problem = "--write-decoder DIR writes the decoder alone: no SOURCE or TARGET";
+        return problem.empty();
     }
     return CheckCombination(line, paths, problem);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct CommandLine {
-    enum class Action { Convert, Help, Version };
+    enum class Action { Convert, Help, Version, WriteDecoder };
 
     Action action = Action::Convert;
     PipelineOptions options;
@@ -28,6 +28,8 @@ struct CommandLine {
     // Asked for on the command line; otherwise the format's own (see ParseCommandLine).
     bool topDownGiven = false, bottomUpGiven = false, bitOrderGiven = false, fixedBitGiven = false;
     bool frameCountGiven = false;
+    // WriteDecoder: the folder pelmorin_decode.h and .c go to (made if missing).
+    std::string decoderDir;
 };
 
 // The short usage text shown with a usage error.

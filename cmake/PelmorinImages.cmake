@@ -1,7 +1,7 @@
 # pelmorin_add_images(): pictures converted into C sources and headers by the firmware's own build.
 #
 #   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [LVGL 8|9] [FRAMES]
-#                       [OPTIONS <pelmorin-cli option>...])
+#                       [COMPRESS rle|lz4] [OPTIONS <pelmorin-cli option>...])
 #
 # Each image becomes <name>.c and <name>.h (name: the image's file name without its extension) in
 # ${CMAKE_CURRENT_BINARY_DIR}/pelmorin/<target>, made by pelmorin-cli --c-array --c-header at build
@@ -21,6 +21,14 @@
 # <name>.h defines <NAME>_FRAMES and <NAME>_FRAME_SIZE and declares <name>_DELAYS_MS[], each frame's
 # delay in milliseconds; with LVGL each frame is a descriptor <name>_000, <name>_001, ..., and <name>
 # is the array of pointers to them. Other images are one frame.
+#
+# COMPRESS rle or lz4 (pelmorin-cli --compress) stores each image's data as one compressed block.
+# With LVGL 9 the descriptor's data is the block, which LVGL decodes itself (LV_USE_RLE or
+# LV_USE_LZ4). Without LVGL, <name> is the block's bytes and <name>.h defines <NAME>_SIZE (the
+# bytes it decompresses to) and <NAME>_COMPRESSED_SIZE; the function then also adds the decoder
+# (pelmorin-cli --write-decoder) to <target>, so that
+#   pelmorin_decode(name, NAME_COMPRESSED_SIZE, buffer, NAME_SIZE, unit)
+# restores the data (`#include "pelmorin_decode.h"`). Not with FRAMES or LVGL 8.
 #
 # The converter always runs on the build machine, never a program built for the target:
 #   1. PELMORIN_CLI, when set (a cache variable: -DPELMORIN_CLI=/usr/bin/pelmorin-cli);
@@ -103,7 +111,7 @@ function(_pelmorin_converter out_command out_depends)
 endfunction()
 
 function(pelmorin_add_images target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "FRAMES" "FORMAT;LVGL" "SOURCES;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "FRAMES" "FORMAT;LVGL;COMPRESS" "SOURCES;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pelmorin_add_images: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -149,11 +157,24 @@ function(pelmorin_add_images target)
   if(arg_FRAMES)
     set(frames_option --frames)
   endif()
+  set(compress_option)
+  if(DEFINED arg_COMPRESS OR "COMPRESS" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    if(NOT arg_COMPRESS MATCHES "^(rle|lz4)$")
+      message(FATAL_ERROR "pelmorin_add_images: COMPRESS must be rle or lz4, not '${arg_COMPRESS}'")
+    endif()
+    if(arg_FRAMES)
+      message(FATAL_ERROR "pelmorin_add_images: COMPRESS compresses one image: not with FRAMES")
+    endif()
+    if(arg_LVGL STREQUAL "8")
+      message(FATAL_ERROR "pelmorin_add_images: LVGL 8.3 has no compressed images: COMPRESS with LVGL 9, or without LVGL")
+    endif()
+    set(compress_option --compress ${arg_COMPRESS})
+  endif()
   # Options the function gives itself, per image; anything else in OPTIONS is passed on.
-  set(own "^(-f|--format|--lvgl|--frames|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
+  set(own "^(-f|--format|--lvgl|--frames|--compress|--write-decoder|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
   foreach(option IN LISTS arg_OPTIONS)
     if(option MATCHES "${own}" OR option MATCHES "^-f.")
-      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image, FRAMES for every frame)")
+      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image, FRAMES for every frame, COMPRESS for compression)")
     endif()
   endforeach()
 
@@ -197,7 +218,7 @@ function(pelmorin_add_images target)
     file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${image}")
     add_custom_command(
       OUTPUT "${c_file}" "${h_file}"
-      COMMAND "${converter}" ${format_option} ${lvgl_option} ${frames_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
+      COMMAND "${converter}" ${format_option} ${lvgl_option} ${frames_option} ${compress_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
               -- "${image}" "${c_file}"
       DEPENDS "${image}" ${converter_depends}
       ${depfile_argument}
@@ -206,6 +227,18 @@ function(pelmorin_add_images target)
     target_sources(${target} PRIVATE "${c_file}" "${h_file}")
   endforeach()
   set_property(TARGET ${target} PROPERTY PELMORIN_IMAGE_NAMES "${names}")
+  # Blocks without LVGL are decoded by the firmware: the decoder once for the target.
+  get_target_property(has_decoder ${target} PELMORIN_DECODER)
+  if(compress_option AND NOT lvgl_option AND NOT has_decoder)
+    add_custom_command(
+      OUTPUT "${out_dir}/pelmorin_decode.c" "${out_dir}/pelmorin_decode.h"
+      COMMAND "${converter}" --write-decoder "${out_dir}"
+      DEPENDS ${converter_depends}
+      COMMENT "Writing the decoder of compressed images for ${target}"
+      VERBATIM)
+    target_sources(${target} PRIVATE "${out_dir}/pelmorin_decode.c" "${out_dir}/pelmorin_decode.h")
+    set_property(TARGET ${target} PROPERTY PELMORIN_DECODER ON)
+  endif()
   target_include_directories(${target} PUBLIC "$<BUILD_INTERFACE:${out_dir}>")
 endfunction()
 

@@ -48,11 +48,17 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     if (options.fromRaw)
         ShapeRawImage(options, image);
     const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+    const bool compressed = options.fromRaw && options.compression != Compression::None;
     // A raw file's length is known: one byte more already tells it is not one.
     const std::uint64_t limit = !options.fromRaw ? kMaxStandardInputBytes
+                              : compressed       ? MaxCompressedLength(image, lvgl)
                               : RawLength(image) + (lvgl ? LvglPrefix(*lvgl, image).size() : 0);
     std::unique_ptr<ImageSource> source;
     Outcome outcome = files.OpenSource(path, limit, source, reason);
+    if (outcome == Outcome::InputTooLarge && compressed) {
+        reason = RawTooLongReason(limit) + ", more than a compressed file of this image takes";
+        return Outcome::WrongDimensions;
+    }
     if (outcome == Outcome::InputTooLarge && options.fromRaw) {
         // As for a file: a header that is not the one asked for is told before the length.
         if (lvgl && source && (outcome = CheckLvglStart(*source, *lvgl, image, reason)) != Outcome::Success)
@@ -62,6 +68,8 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     }
     if (outcome != Outcome::Success)
         return outcome;
+    if (compressed)
+        return ReadCompressedSource(*source, lvgl, options.compression, options.byteOrder, image, reason);
     if (options.fromRaw && lvgl)
         return ReadLvglSource(*source, *lvgl, options.byteOrder, image, reason);
     if (options.fromRaw)
@@ -149,15 +157,37 @@ std::vector<std::uint8_t> BinaryBytes(const PackedImage& image, const LvglFormat
     return bytes;
 }
 
+// A compressed image: its data (an LVGL image's palette and pixels, else the raw file's bytes)
+// as one block, made once for the target and its C text.
+struct Compressed {
+    Compression method = Compression::None;
+    std::vector<std::uint8_t> block;
+    std::uint64_t dataBytes = 0;
+};
+
+Compressed Compress(const PackedImage& image, const LvglFormat* lvgl, const PipelineOptions& options)
+{
+    Compressed made{options.compression, {}, 0};
+    const std::vector<std::uint8_t> data = lvgl ? LvglData(*lvgl, image, options.byteOrder) : RawBytes(image, options.byteOrder);
+    made.block = CompressBlock(options.compression, data.data(), data.size(), RleUnitBytes(image.format));
+    made.dataBytes = data.size();
+    return made;
+}
+
 // The target, or with filePerFrame each frame's file; `path` is the file that could not be written.
 // A C array's text is four times the raw bytes (256 MB at the largest size): it goes to the file
 // as it is made, and is never held whole; an animation's raw frames go one at a time.
-bool WriteTarget(const PackedAnimation& made, const CText& c, const std::string& target, const PipelineOptions& options,
-                 JobFiles& files, std::string& path, long& osError)
+bool WriteTarget(const PackedAnimation& made, const Compressed& compressed, const CText& c, const std::string& target,
+                 const PipelineOptions& options, JobFiles& files, std::string& path, long& osError)
 {
     const PackedImage& image = made.frames.front();
     const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
     path = target;
+    if (options.targetKind == TargetKind::Raw && compressed.method != Compression::None) {
+        std::vector<std::uint8_t> bytes = lvgl ? LvglHeader(*lvgl, image, kLvglCompressedFlag) : std::vector<std::uint8_t>();
+        bytes.insert(bytes.end(), compressed.block.begin(), compressed.block.end());
+        return files.Write(target, bytes.data(), bytes.size(), osError);
+    }
     if (options.targetKind == TargetKind::Raw && options.frames && options.filePerFrame) {
         for (std::size_t i = 0; i < made.frames.size(); ++i) {
             path = FrameFileName(target, i);
@@ -181,6 +211,11 @@ bool WriteTarget(const PackedAnimation& made, const CText& c, const std::string&
             return true;
         }, osError);
     return files.WriteStreamed(target, [&](const TextSink& sink) {
+        if (lvgl && compressed.method != Compression::None)
+            return WriteLvglSource(*lvgl, image, compressed.method, compressed.block, c.layout, c.sourceName, sink);
+        if (compressed.method != Compression::None)
+            return WriteCArraySource(image, options.byteOrder, compressed.method, compressed.block, c.layout,
+                                     c.sourceName, sink);
         if (lvgl)
             return options.frames ? WriteLvglSource(*lvgl, made, options.byteOrder, c.layout, c.sourceName, sink)
                                   : WriteLvglSource(*lvgl, image, options.byteOrder, c.layout, c.sourceName, sink);
@@ -190,8 +225,8 @@ bool WriteTarget(const PackedAnimation& made, const CText& c, const std::string&
 }
 
 // The header is written first, so that a source which includes it never stands without it.
-bool WriteHeader(const PackedAnimation& made, const CText& c, const PipelineOptions& options, JobFiles& files,
-                 long& osError)
+bool WriteHeader(const PackedAnimation& made, const Compressed& compressed, const CText& c,
+                 const PipelineOptions& options, JobFiles& files, long& osError)
 {
     if (options.targetKind != TargetKind::CArray || options.headerPath.empty())
         return true;
@@ -201,6 +236,8 @@ bool WriteHeader(const PackedAnimation& made, const CText& c, const PipelineOpti
     if (lvgl)
         text = options.frames ? LvglDeclarationHeader(*lvgl, c.layout, made.frames.size())
                               : LvglDeclarationHeader(*lvgl, c.layout);
+    else if (compressed.method != Compression::None)
+        text = CArrayHeader(image, options.byteOrder, compressed.method, compressed.block, c.layout, c.sourceName);
     else
         text = options.frames ? CArrayHeader(made, options.byteOrder, c.layout, c.sourceName)
                               : CArrayHeader(image, options.byteOrder, c.layout, c.sourceName);
@@ -304,6 +341,10 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
         return {Outcome::PreviewNotCreated, options.previewPath,
                 "a sheet of " + std::to_string(made.frames.size()) + " frames at this --preview-scale would be over "
                     + std::to_string(kMaxAnimationPixels) + " pixels"};
+    // One image: frames are never compressed.
+    Compressed compressed;
+    if (options.compression != Compression::None && !target.empty())
+        compressed = Compress(image, lvgl, options);
     const auto writeTarget = [&]() -> JobResult {
         long osError = 0;
         if (target.empty())
@@ -311,10 +352,10 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
         CText c;
         if (options.targetKind == TargetKind::CArray)
             c = {LayoutOf(source, target, options), SourceName(source, options)};
-        if (!WriteHeader(made, c, options, files, osError))
+        if (!WriteHeader(made, compressed, c, options, files, osError))
             return WriteRefusal(Outcome::TargetNotCreated, options.headerPath, osError);
         std::string path;
-        if (!WriteTarget(made, c, target, options, files, path, osError))
+        if (!WriteTarget(made, compressed, c, target, options, files, path, osError))
             return WriteRefusal(Outcome::TargetNotCreated, path, osError);
         return {};
     };
@@ -329,6 +370,10 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     JobResult result = previewFirst ? writePreview() : writeTarget();
     if (result.Succeeded())
         result = previewFirst ? writeTarget() : writePreview();
+    if (result.Succeeded()) {
+        result.dataBytes = compressed.dataBytes;
+        result.blockBytes = compressed.block.size();
+    }
     result.delaysMs = std::move(made.delaysMs);
     return result;
 }

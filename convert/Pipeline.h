@@ -36,6 +36,9 @@ struct PipelineOptions {
     std::uint32_t frameCount = 1; // with fromRaw and frames: the frames the raw file holds
     bool filePerFrame = false;    // with frames, a binary target: frame i to FrameFileName(target, i)
     LvglVersion lvgl = LvglVersion::None; // the target is an LVGL image of this version
+    // The data as one compressed block (LVGL 9's compressed image with lvgl; one image, not frames):
+    // a binary target is the block, a C array the block's bytes; with fromRaw, such a file is read.
+    Compression compression = Compression::None;
     std::string previewPath; // empty: no preview
     PanelFit panel;          // how the panel takes its words; default: as the dialog writes them
     bool testCard = false;   // the source is the test card of `geometry`, not a file
@@ -47,6 +50,9 @@ struct JobResult {
     std::string path;   // the file the refusal concerns: the source, target, header or preview
     std::string reason; // why, where known: the system's error text, the size found, what the file is
     std::vector<std::uint32_t> delaysMs = {}; // once the source was read: a delay for each frame made
+    // With compression, once the target was written: the data's bytes and the block's (its header
+    // included), so the saving (or the cost, for noise) can be told.
+    std::uint64_t dataBytes = 0, blockBytes = 0;
 
     bool Succeeded() const { return outcome == Outcome::Success; }
 };

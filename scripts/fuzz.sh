@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 600 s, every target)
 #   scripts/fuzz.sh --check [TARGET...]       (the test command's short run, see below)
 #   scripts/fuzz.sh --keep [TARGET...]        (no fuzzing: only minimise, see below)
-#   targets: detect load convert web raw args
+#   targets: detect load convert web raw args decode
 #
 # Builds build/fuzz (clang, AddressSanitizer, UndefinedBehaviorSanitizer; tests/fuzz/fuzz.cmake)
 # and starts each target from the corpus kept in the repository (tests/fuzz/corpus/<target>),
@@ -35,7 +35,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=$root/build/fuzz
-all=(detect load convert web raw args)
+all=(detect load convert web raw args decode)
 
 check=0
 keep_only=0
@@ -72,12 +72,12 @@ mkdir -p "$tree"
 limits=(-rss_limit_mb=300 -malloc_limit_mb=100 -timeout=10)
 
 # Each target's longest input and dictionary: whole files for the engine's targets, a raw file
-# of up to 128 x 128 18-bit words, an argument list.
+# of up to 128 x 128 18-bit words, an argument list, a compressed block.
 max_len() { case $1 in args) echo 1024 ;; *) echo 65536 ;; esac; }
 dictionary() {
   case $1 in
     args) echo "$tree/seeds/args.dict" ;;
-    raw) ;;
+    raw | decode) ;;
     *) echo "$root/tests/fuzz/image.dict" ;;
   esac
 }
@@ -92,6 +92,7 @@ check_runs() {
     web) echo 45000 ;;
     raw) echo 6000 ;;
     args) echo 38000 ;;
+    decode) echo 700000 ;;
   esac
 }
 check_seed=1

@@ -78,15 +78,22 @@ struct Frames {
     const PackedImage* first;
     std::size_t count;
     const std::vector<std::uint32_t>* delaysMs; // null: one image, no frame macros
+    Compression method = Compression::None;
+    const std::vector<std::uint8_t>* block = nullptr; // with a method: the image's compressed block
 
     const PackedImage& Image() const { return *first; }
     bool Animated() const { return delaysMs != nullptr; }
+    bool Compressed() const { return block != nullptr; }
 };
 
 Frames OneImage(const PackedImage& image) { return {&image, 1, nullptr}; }
 Frames AllFrames(const PackedAnimation& animation)
 {
     return {animation.frames.data(), animation.frames.size(), &animation.delaysMs};
+}
+Frames CompressedImage(const PackedImage& image, Compression method, const std::vector<std::uint8_t>& block)
+{
+    return {&image, 1, nullptr, method, &block};
 }
 
 // The comment on what the array holds, the macros and the array's declarator, shared by the
@@ -109,6 +116,14 @@ std::string LayoutComment(const Frames& frames, ByteOrder order, const std::stri
                 " * high byte first, as in the raw file.";
     else if (order == ByteOrder::Big)
         text += "\n * Big-endian: each 5-6-5 word high byte first.";
+    if (frames.Compressed()) {
+        const std::string method = frames.method == Compression::Rle
+                                     ? "1, RLE over units of " + std::to_string(RleUnitBytes(image.format)) + " bytes"
+                                     : std::string("2, LZ4");
+        text += "\n * Compressed: the array is one block, its method (" + method
+              + "), compressed and\n * decompressed sizes (32-bit little-endian), then the payload; pelmorin_decode()\n"
+                " * (pelmorin-cli --write-decoder) restores the bytes described above.";
+    }
     return text + " */\n";
 }
 
@@ -137,6 +152,9 @@ std::string SizeMacros(const Frames& frames, const std::string& macro)
     if (frames.Animated())
         text += "#define " + macro + "_FRAMES " + std::to_string(frames.count) + "\n#define " + macro
               + "_FRAME_SIZE " + std::to_string(ElementCount(image)) + "\n";
+    if (frames.Compressed())
+        text += "#define " + macro + "_SIZE " + std::to_string(ShapeOf(image).length) + "\n#define " + macro
+              + "_COMPRESSED_SIZE " + std::to_string(frames.block->size()) + "\n";
     return text;
 }
 
@@ -144,6 +162,8 @@ std::string Declarator(const Frames& frames, const std::string& name, const std:
 {
     const PackedImage& image = frames.Image();
     const FormatRow& row = FormatOf(image.format);
+    if (frames.Compressed())
+        return "const uint8_t " + name + "[" + macro + "_COMPRESSED_SIZE]";
     const std::string count = frames.Animated()                         ? macro + "_FRAMES * " + macro + "_FRAME_SIZE"
                             : row.named || image.panel.rowAlign > 1 ? std::to_string(ElementCount(image))
                                                                     : macro + "_WIDTH * " + macro + "_HEIGHT";
@@ -203,6 +223,17 @@ bool AppendElements(const PackedImage& image, ByteOrder order, std::string& text
     return true;
 }
 
+// Bytes as " 0x12," sixteen a line.
+void AppendBytes(const std::vector<std::uint8_t>& bytes, std::string& text)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0)
+            text += "\n   ";
+        const char cell[6] = {' ', '0', 'x', "0123456789ABCDEF"[bytes[i] >> 4], "0123456789ABCDEF"[bytes[i] & 0xF], ','};
+        text.append(cell, 6);
+    }
+}
+
 std::string Header(const Frames& frames, ByteOrder order, const CArrayLayout& layout, const std::string& sourceName)
 {
     const std::string macro = Upper(layout.name);
@@ -229,7 +260,9 @@ bool WriteSource(const Frames& frames, ByteOrder order, const CArrayLayout& layo
         text += DelaysDefinition(frames, layout.name, macro);
     text += PlacementLines(layout) + Declarator(frames, layout.name, macro) + " = {";
     text.reserve(text.size() + kPiece + 64);
-    for (std::size_t i = 0; i < frames.count; ++i)
+    if (frames.Compressed())
+        AppendBytes(*frames.block, text);
+    for (std::size_t i = 0; i < frames.count && !frames.Compressed(); ++i)
         if (!AppendElements(frames.first[i], order, text, sink))
             return false;
     text += "\n};\n";
@@ -301,4 +334,17 @@ bool WriteCArraySource(const PackedAnimation& animation, ByteOrder order, const 
                        const std::string& sourceName, const TextSink& sink)
 {
     return WriteSource(AllFrames(animation), order, layout, sourceName, sink);
+}
+
+std::string CArrayHeader(const PackedImage& image, ByteOrder order, Compression method,
+                         const std::vector<std::uint8_t>& block, const CArrayLayout& layout, const std::string& sourceName)
+{
+    return Header(CompressedImage(image, method, block), order, layout, sourceName);
+}
+
+bool WriteCArraySource(const PackedImage& image, ByteOrder order, Compression method,
+                       const std::vector<std::uint8_t>& block, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink)
+{
+    return WriteSource(CompressedImage(image, method, block), order, layout, sourceName, sink);
 }

@@ -1,6 +1,7 @@
 // C source output: a target's words as a const array to build into firmware.
 #pragma once
 
+#include "convert/pixels/Compress.h"
 #include "convert/pixels/RawWords.h"
 
 #include <cstddef>
@@ -45,6 +46,11 @@ std::string CArrayHeader(const PackedImage& image, ByteOrder order, const CArray
 std::string CArrayHeader(const PackedAnimation& animation, ByteOrder order, const CArrayLayout& layout,
                          const std::string& sourceName);
 
+// A compressed image's: NAME is the whole block (method, sizes, payload) as `const uint8_t
+// NAME[NAME_COMPRESSED_SIZE]`, with NAME_SIZE the bytes it decompresses to (the raw file's).
+std::string CArrayHeader(const PackedImage& image, ByteOrder order, Compression method,
+                         const std::vector<std::uint8_t>& block, const CArrayLayout& layout, const std::string& sourceName);
+
 // The lines before a definition that put it into the layout's section and alignment, in
 // GCC/Clang's or IAR's terms (MSVC's for an alignment alone); any other compiler stops with an
 // #error rather than ignore them. Empty when the layout asks for neither.
@@ -68,6 +74,10 @@ using TextSink = std::function<bool(const char* text, std::size_t size)>;
 // compiler stops with an #error rather than ignore it. sourceName only goes into the leading
 // comment. False when the sink stopped.
 bool WriteCArraySource(const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
+                       const std::string& sourceName, const TextSink& sink);
+// A compressed image's source, as its header above says.
+bool WriteCArraySource(const PackedImage& image, ByteOrder order, Compression method,
+                       const std::vector<std::uint8_t>& block, const CArrayLayout& layout,
                        const std::string& sourceName, const TextSink& sink);
 // An animation's source: as the header above says, NAME holding the frames one after another,
 // each as one image's array would hold it, and NAME_DELAYS_MS each frame's delay.

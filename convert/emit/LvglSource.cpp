@@ -7,14 +7,17 @@ namespace {
 const char kIncludeLvgl[] = "#if defined(LV_LVGL_H_INCLUDE_SIMPLE)\n#include \"lvgl.h\"\n#else\n#include \"lvgl/lvgl.h\"\n#endif\n";
 
 std::string Comment(const LvglFormat& lvgl, const PackedImage& image, std::size_t frames, const std::string& name,
-                    const std::string& sourceName)
+                    const std::string& sourceName, Compression compression)
 {
     std::string text = "/* " + name + ": " + (frames != 0 ? std::to_string(frames) + " frames of " : std::string())
                      + std::to_string(image.geometry.width) + " x " + std::to_string(image.geometry.height)
                      + " pixels converted by pelmorin-cli";
     if (!sourceName.empty())
         text += " from " + CommentSafe(sourceName);
-    return text + ",\n * " + (frames != 0 ? "each " : "") + "an LVGL "
+    const std::string compressed = compression == Compression::Rle ? "RLE-compressed "
+                                 : compression == Compression::Lz4 ? "LZ4-compressed "
+                                                                   : "";
+    return text + ",\n * " + (frames != 0 ? "each " : "") + "an " + compressed + "LVGL "
          + (lvgl.version == LvglVersion::V9 ? "9 image, LV_COLOR_FORMAT_" : "8.3 image, LV_IMG_CF_") + lvgl.name + ". */\n";
 }
 
@@ -26,11 +29,12 @@ std::string DescriptorType(const LvglFormat& lvgl)
 // What every source starts with: the comment, the includes, and for 8.3's colour-depth formats the
 // checks that the build draws these pixels as they were converted.
 std::string Preamble(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, std::size_t frames,
-                     const std::string& name, const std::string& sourceName)
+                     const std::string& name, const std::string& sourceName,
+                     Compression compression = Compression::None)
 {
     const bool v9 = lvgl.version == LvglVersion::V9;
     // 9's reserved pointers are NULL, which should not depend on what lvgl.h happens to include.
-    std::string text = Comment(lvgl, image, frames, name, sourceName) + (v9 ? "#include <stddef.h>\n" : "")
+    std::string text = Comment(lvgl, image, frames, name, sourceName, compression) + (v9 ? "#include <stddef.h>\n" : "")
                      + (frames != 0 ? "#include <stdint.h>\n" : "") + kIncludeLvgl + "\n";
     if (!v9 && lvgl.colourDepth != 0) {
         // These pixels follow the build's colour depth (and 16-bit swap): a mismatch would show
@@ -49,15 +53,17 @@ std::string Preamble(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
 
 // One image's data and descriptor `name`, appended to `text`; full pieces go to the sink.
 bool AppendImage(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
-                 const std::string& name, std::string& text, const TextSink& sink)
+                 const std::string& name, std::string& text, const TextSink& sink,
+                 const std::vector<std::uint8_t>* block = nullptr)
 {
     const bool v9 = lvgl.version == LvglVersion::V9;
     text += PlacementLines(layout) + "static const uint8_t " + name + "_map[] = {";
-    const std::vector<std::uint8_t> data = LvglData(lvgl, image, order);
-    for (std::size_t i = 0; i < data.size(); ++i) {
+    const std::vector<std::uint8_t> data = block ? std::vector<std::uint8_t>() : LvglData(lvgl, image, order);
+    const std::vector<std::uint8_t>& bytes = block ? *block : data;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i % 16 == 0)
             text += "\n   ";
-        char cell[7] = {' ', '0', 'x', "0123456789ABCDEF"[data[i] >> 4], "0123456789ABCDEF"[data[i] & 0xF], ','};
+        char cell[7] = {' ', '0', 'x', "0123456789ABCDEF"[bytes[i] >> 4], "0123456789ABCDEF"[bytes[i] & 0xF], ','};
         text.append(cell, 6);
         if (text.size() >= 64 * 1024) {
             if (!sink(text.data(), text.size()))
@@ -72,7 +78,8 @@ bool AppendImage(const LvglFormat& lvgl, const PackedImage& image, ByteOrder ord
     text += "extern const " + type + " " + name + ";\n";
     text += "const " + type + " " + name + " = {\n";
     if (v9)
-        text += "    {LV_IMAGE_HEADER_MAGIC, LV_COLOR_FORMAT_" + std::string(lvgl.name) + ", 0, " + w + ", " + h + ", "
+        text += "    {LV_IMAGE_HEADER_MAGIC, LV_COLOR_FORMAT_" + std::string(lvgl.name) + ", "
+              + (block ? "8 /* LV_IMAGE_FLAGS_COMPRESSED */" : "0") + ", " + w + ", " + h + ", "
               + std::to_string(ShapeOf(image).stride) + ", 0},\n";
     else
         text += "    {LV_IMG_CF_" + std::string(lvgl.name) + ", 0, 0, " + w + ", " + h + "},\n";
@@ -107,6 +114,16 @@ bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder
 {
     std::string text = Preamble(lvgl, image, order, 0, layout.name, sourceName);
     return AppendImage(lvgl, image, order, layout, layout.name, text, sink) && sink(text.data(), text.size());
+}
+
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, Compression method,
+                     const std::vector<std::uint8_t>& block, const CArrayLayout& layout, const std::string& sourceName,
+                     const TextSink& sink)
+{
+    // A compressed image's bytes are the block's, whatever order they were packed in.
+    std::string text = Preamble(lvgl, image, ByteOrder::Little, 0, layout.name, sourceName, method);
+    return AppendImage(lvgl, image, ByteOrder::Little, layout, layout.name, text, sink, &block)
+        && sink(text.data(), text.size());
 }
 
 bool WriteLvglSource(const LvglFormat& lvgl, const PackedAnimation& animation, ByteOrder order,

@@ -15,6 +15,11 @@
 // stops with #error where LV_COLOR_DEPTH or LV_COLOR_16_SWAP does not match its pixels.
 bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, ByteOrder order, const CArrayLayout& layout,
                      const std::string& sourceName, const TextSink& sink);
+// A compressed 9 image's: NAME_map is the block of its data (palette and pixels, as the binary
+// image holds them) and the header's flags say so.
+bool WriteLvglSource(const LvglFormat& lvgl, const PackedImage& image, Compression method,
+                     const std::vector<std::uint8_t>& block, const CArrayLayout& layout, const std::string& sourceName,
+                     const TextSink& sink);
 
 // An animation's: each frame such an image named NAME_000, NAME_001, ..., then
 // `const lv_image_dsc_t * const NAME[]` (lv_img_dsc_t for 8.3) pointing to them in order and

@@ -112,3 +112,51 @@ Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder or
         return outcome;
     return ReadRawSource(source, order, image, reason, LvglPrefix(lvgl, image).size());
 }
+
+std::uint64_t MaxCompressedLength(const PackedImage& image, const LvglFormat* lvgl)
+{
+    const std::uint64_t header = lvgl ? LvglHeader(*lvgl, image).size() : 0;
+    const std::uint64_t palette = lvgl ? LvglPrefix(*lvgl, image).size() - header : 0;
+    return header + MaxBlockBytes(palette + RawLength(image));
+}
+
+Outcome ReadCompressedSource(ImageSource& source, const LvglFormat* lvgl, Compression method, ByteOrder order,
+                             PackedImage& image, std::string& reason)
+{
+    std::uint64_t length = 0;
+    const bool known = source.Length(length);
+    ThrowIfFailed(source);
+    const std::uint64_t limit = MaxCompressedLength(image, lvgl);
+    if (!known || length > limit) {
+        reason = RawTooLongReason(limit) + ", more than a compressed file of this image takes";
+        return Outcome::WrongDimensions;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    const bool whole = source.Seek(0) && source.Read(bytes.data(), bytes.size()) == bytes.size();
+    ThrowIfFailed(source);
+    if (!whole)
+        return Outcome::WrongDimensions; // shrank while we read it
+    const unsigned unit = RleUnitBytes(image.format);
+    std::vector<std::uint8_t> data;
+    if (!lvgl) {
+        const Outcome outcome = ReadBlock(bytes.data(), bytes.size(), method, unit, RawLength(image), data, reason);
+        if (outcome != Outcome::Success)
+            return outcome;
+        MemorySource raw(data.data(), data.size());
+        return ReadRawSource(raw, order, image, reason);
+    }
+    Outcome outcome = CheckLvglPrefix(*lvgl, image, bytes.data(), bytes.size(), reason, kLvglCompressedFlag);
+    if (outcome != Outcome::Success)
+        return outcome;
+    // The uncompressed image is the same header without the flag, then the block's data.
+    std::vector<std::uint8_t> file = LvglHeader(*lvgl, image);
+    const std::size_t header = file.size();
+    outcome = ReadBlock(bytes.data() + header, bytes.size() - header, method, unit,
+                        LvglPrefix(*lvgl, image).size() - header + RawLength(image), data, reason);
+    if (outcome != Outcome::Success)
+        return outcome;
+    bytes = {};
+    file.insert(file.end(), data.begin(), data.end());
+    MemorySource uncompressed(file.data(), file.size());
+    return ReadLvglSource(uncompressed, *lvgl, order, image, reason);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "convert/core/Outcome.h"
+#include "convert/pixels/Compress.h"
 #include "convert/pixels/Lvgl.h"
 #include "convert/pixels/RawWords.h"
 
@@ -33,6 +34,15 @@ Outcome CheckLvglStart(ImageSource& source, const LvglFormat& lvgl, const Packed
 // ReadRawSource reads them.
 Outcome ReadLvglSource(ImageSource& source, const LvglFormat& lvgl, ByteOrder order, PackedImage& image,
                        std::string& reason);
+
+// Reads a compressed file back: a raw target's block, or with `lvgl` an LVGL 9 image whose data is
+// the block (its header checked first). The block must be of `method` and decode to the data an
+// uncompressed file of `image` holds, which is then read as ReadRawSource or ReadLvglSource read it.
+Outcome ReadCompressedSource(ImageSource& source, const LvglFormat* lvgl, Compression method, ByteOrder order,
+                             PackedImage& image, std::string& reason);
+
+// The most bytes a compressed file of `image` can take, with or without an LVGL header.
+std::uint64_t MaxCompressedLength(const PackedImage& image, const LvglFormat* lvgl);
 
 // The reason given for a raw source longer than `expected`, when only so much of it was read.
 std::string RawTooLongReason(std::uint64_t expected);

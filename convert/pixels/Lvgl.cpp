@@ -62,7 +62,7 @@ std::string LvglSizeProblem(const LvglFormat& lvgl, const PackedImage& image)
     return std::string();
 }
 
-std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image)
+std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image, std::uint16_t flags)
 {
     const std::uint32_t width = image.geometry.width, height = image.geometry.height;
     if (lvgl.version == LvglVersion::V8) {
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& 
     std::vector<std::uint8_t> header(12, 0);
     header[0] = kLvgl9Magic;
     header[1] = lvgl.cf;
-    StoreLE16(header.data() + 2, 0); // flags
+    StoreLE16(header.data() + 2, flags);
     StoreLE16(header.data() + 4, static_cast<std::uint16_t>(width));
     StoreLE16(header.data() + 6, static_cast<std::uint16_t>(height));
     StoreLE16(header.data() + 8, static_cast<std::uint16_t>(ShapeOf(image).stride));
@@ -128,7 +128,7 @@ std::string Size(std::uint32_t width, std::uint32_t height)
 } // namespace
 
 Outcome CheckLvglPrefix(const LvglFormat& lvgl, const PackedImage& image, const std::uint8_t* bytes, std::size_t size,
-                        std::string& reason)
+                        std::string& reason, std::uint16_t expectedFlags)
 {
     const bool v9 = lvgl.version == LvglVersion::V9;
     const std::string what = v9 ? "an LVGL 9 image" : "an LVGL 8.3 image";
@@ -170,7 +170,16 @@ Outcome CheckLvglPrefix(const LvglFormat& lvgl, const PackedImage& image, const 
                                : what + " of " + written + ", not " + lvgl.name + ": read it with -f " + names;
         return Outcome::UnknownFormat;
     }
-    if (flags != 0 || rest != 0) {
+    const bool compressed = (expectedFlags & kLvglCompressedFlag) != 0;
+    if (rest == 0 && flags == kLvglCompressedFlag && !compressed) {
+        reason = "a compressed " + what.substr(3) + ": read it with --compress rle or lz4";
+        return Outcome::DecodeFailed;
+    }
+    if (rest == 0 && flags == 0 && compressed) {
+        reason = what + " that is not compressed: read it without --compress";
+        return Outcome::DecodeFailed;
+    }
+    if (flags != expectedFlags || rest != 0) {
         reason = what + " with header flags or reserved bits this tool does not write";
         return Outcome::DecodeFailed;
     }
@@ -183,7 +192,8 @@ Outcome CheckLvglPrefix(const LvglFormat& lvgl, const PackedImage& image, const 
                + " (--row-align)";
         return Outcome::DecodeFailed;
     }
-    if (size < expected.size() || !std::equal(expected.begin() + headerSize, expected.end(), bytes + headerSize)) {
+    if (!compressed
+        && (size < expected.size() || !std::equal(expected.begin() + headerSize, expected.end(), bytes + headerSize))) {
         reason = what + " whose palette is not the grey palette, black to white";
         return Outcome::DecodeFailed;
     }

@@ -38,8 +38,12 @@ constexpr std::uint32_t kLvgl9MaxStride = 65535;
 // or empty when it can.
 std::string LvglSizeProblem(const LvglFormat& lvgl, const PackedImage& image);
 
-// The binary image file: the header (9: 12 bytes; 8.3: one 4-byte word), then the data.
-std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image);
+// 9's header flag of an image whose data is one compressed block (LV_IMAGE_FLAGS_COMPRESSED).
+constexpr std::uint16_t kLvglCompressedFlag = 0x0008;
+
+// The binary image file: the header (9: 12 bytes with these flags; 8.3: one 4-byte word), then
+// the data.
+std::vector<std::uint8_t> LvglHeader(const LvglFormat& lvgl, const PackedImage& image, std::uint16_t flags = 0);
 // What comes before the pixels: the header, then an indexed image's grey palette.
 std::vector<std::uint8_t> LvglPrefix(const LvglFormat& lvgl, const PackedImage& image);
 // The data: an indexed image's grey palette (black to white, 4 bytes B, G, R, A an entry), then
@@ -48,6 +52,7 @@ std::vector<std::uint8_t> LvglData(const LvglFormat& lvgl, const PackedImage& im
 
 // Why the start of a file (`size` bytes, LvglPrefix's length or fewer when the file is shorter) is
 // not the header and palette of `image` as `lvgl`: the outcome and a reason that names the field,
-// or Success.
+// or Success. With kLvglCompressedFlag in `flags` only the header is checked (the palette is in the
+// compressed block), and a header without it is told apart, as is a compressed one without it.
 Outcome CheckLvglPrefix(const LvglFormat& lvgl, const PackedImage& image, const std::uint8_t* bytes, std::size_t size,
-                        std::string& reason);
+                        std::string& reason, std::uint16_t flags = 0);

@@ -127,24 +127,3 @@ std::vector<std::uint8_t> RleEncode(const std::uint8_t* data, std::size_t size, 
     }
     return stream;
 }
-
-bool RleDecode(const std::uint8_t* stream, std::size_t size, unsigned unitBytes, std::size_t capacity,
-               std::vector<std::uint8_t>& out)
-{
-    out.clear();
-    for (std::size_t at = 0; at < size;) {
-        const std::uint8_t control = stream[at++];
-        const std::size_t count = control & 0x7Fu;
-        const bool literal = (control & kLiteral) != 0;
-        const std::size_t read = (literal ? count : 1) * unitBytes;
-        if (count == 0 || size - at < read || capacity - out.size() < count * unitBytes)
-            return false;
-        if (literal)
-            out.insert(out.end(), stream + at, stream + at + read);
-        else
-            for (std::size_t k = 0; k < count; ++k)
-                out.insert(out.end(), stream + at, stream + at + unitBytes);
-        at += read;
-    }
-    return true;
-}

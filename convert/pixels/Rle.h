@@ -1,6 +1,7 @@
 // LVGL's run-length encoding, written as short as the format allows. A stream is blocks over
 // units of a fixed number of bytes: a control byte with bit 7 set and then (ctrl & 0x7F) literal
 // units, or a control byte with bit 7 clear and then one unit that stands for ctrl copies of it.
+// The one decoder is the device's, convert/emit/decoder/pelmorin_decode.c.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,3 @@ constexpr std::size_t kRleMaxBlockUnits = 127;
 // literals are chosen by dynamic programming over the units, in linear time (the two choices'
 // best starts are sliding-window minima); the extra memory is one byte a unit for the choices.
 std::vector<std::uint8_t> RleEncode(const std::uint8_t* data, std::size_t size, unsigned unitBytes);
-
-// Decodes a stream as LVGL's decoder reads it into at most `capacity` bytes: false for a block
-// that runs past the stream or past `capacity`, or a control byte of no units.
-bool RleDecode(const std::uint8_t* stream, std::size_t size, unsigned unitBytes, std::size_t capacity,
-               std::vector<std::uint8_t>& out);

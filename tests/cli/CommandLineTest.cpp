@@ -196,6 +196,12 @@ TEST(CommandLine, UsageErrorsNameTheProblem)
         {{"--lvgl", "8", "-f", "rgb565", "--row-align", "4", "a", "b"}, "--lvgl 8 images have no stride"},
         {{"--lvgl", "8", "-f", "argb8888", "--big-endian", "a", "b"}, "--big-endian is LV_COLOR_16_SWAP, for --lvgl 8 with rgb565 or argb8565: not -f argb8888"},
         {{"--lvgl", "8", "-f", "rgb565a8", "--big-endian", "a", "b"}, "--big-endian is LV_COLOR_16_SWAP"},
+        // Compression: one image, LVGL 9 or a plain block; the decoder written alone.
+        {{"--compress", "zip", "a", "b"}, "compression must be rle or lz4, not 'zip'"},
+        {{"--compress", "rle", "--lvgl", "8", "-f", "rgb565", "a", "b"}, "LVGL 8.3 has no compressed images"},
+        {{"--compress", "lz4", "--frames", "a", "b"}, "--compress writes one image: not with --frames"},
+        {{"--write-decoder", "dir", "a", "b"}, "--write-decoder DIR writes the decoder alone"},
+        {{"--write-decoder", "", "a"}, "--write-decoder needs a folder"},
         {{"--bit-order", "both", "a", "b"}, "bit order must be msb or lsb, not 'both'"},
         {{"--row-align", "3", "a", "b"}, "row alignment must be a power of two from 1 to 256"},
         {{"--row-align", "512", "a", "b"}, "row alignment must be a power of two from 1 to 256"},

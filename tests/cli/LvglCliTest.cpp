@@ -155,7 +155,7 @@ TEST(LvglImages, ReadBackRefusesAFileThatIsNotTheImageAskedFor)
     palette[12 + 4] = 0x80; // the second entry no longer grey
     ASSERT_TRUE(scene.Write("palette.bin", palette));
     Bytes flagged = scene.Read("rgb565.bin");
-    flagged[2] = 0x08; // compressed
+    flagged[2] = 0x01; // a flag this tool never writes (compressed ones are read with --compress)
     ASSERT_TRUE(scene.Write("flagged.bin", flagged));
 
     const struct {

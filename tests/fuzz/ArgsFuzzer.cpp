@@ -12,6 +12,7 @@
 
 #include "cli/Batch.h"
 #include "cli/CommandLine.h"
+#include "convert/emit/DecoderFiles.h"
 #include "convert/emit/TargetName.h"
 
 #include "tests/support/Fixtures.h"
@@ -88,6 +89,12 @@ std::set<std::string> MayWrite(const CommandLine& line, const std::vector<std::s
     for (const std::string* path : {&line.target, &line.options.headerPath, &line.options.previewPath, &line.depfile})
         if (!path->empty() && *path != kStandardStream)
             add(*path);
+    if (line.action == CommandLine::Action::WriteDecoder) {
+        add(line.decoderDir);
+        paths.insert(Normal(line.decoderDir) + "/");
+        for (const EmittedFile& file : DecoderFiles())
+            paths.insert(Normal(line.decoderDir + "/" + std::string(file.name)));
+    }
     if (!line.outDir.empty()) {
         add(line.outDir);
         paths.insert(Normal(line.outDir) + "/");
@@ -167,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("exit status " + std::to_string(run.status) + " after the parser accepted the arguments", args);
     if (run.status == kExitRefused && run.errors.empty())
         Fail("a refusal without a message", args);
-    if (line.action != CommandLine::Action::Convert && (run.status != kExitOk || run.out.empty()))
+    const bool speaks = line.action == CommandLine::Action::Help || line.action == CommandLine::Action::Version;
+    if (speaks && (run.status != kExitOk || run.out.empty()))
         Fail("the help or the version without its text", args);
 
     for (const auto& [name, bytes] : before) {

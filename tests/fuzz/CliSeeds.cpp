@@ -225,6 +225,24 @@ bool WriteConvertSeeds(const fs::path& folder, const std::vector<corpus::ValidFi
     };
     for (std::size_t i = 0; i < onRawFrames.size(); ++i)
         ok = ok && Write(folder, "raw.frames" + std::to_string(i), EncodeConvertInput(onRawFrames[i], true, RawPattern(120 * 32 * 4, 2)), count);
+    // Compressed blocks: every output of both methods, and blocks read back (fitted: compressed).
+    const std::vector<std::vector<std::uint8_t>> compressed = {
+        {kCompressRle},
+        {kCompressLz4, kCArray, kCHeader},
+        {kCompressRle, kFormatNamed, f("rgb565a8"), kLvgl9, kPreview},
+        {kCompressLz4, kFormatNamed, f("gray4"), kLvgl9, kCArray, kCHeader},
+        {kCompressRle, kFormatNamed, f("rgb888"), kOutDir, kDepfile},
+        {kCompressLz4, kFormatNamed, f("argb8888"), kStandardStream, kTarget},
+    };
+    for (std::size_t i = 0; withAlpha && i < compressed.size(); ++i)
+        ok = ok && Write(folder, "compress.words" + std::to_string(i), EncodeConvertInput(compressed[i], false, withAlpha->bytes), count);
+    const std::vector<std::vector<std::uint8_t>> compressedRaw = {
+        {kFromRaw, kCompressRle, kPreview},
+        {kFromRaw, kCompressLz4, kFormatNamed, f("argb8888"), kLvgl9, kCArray},
+        {kFromRaw, kCompressRle, kFormatNamed, f("mono"), kLvgl9, kPreview},
+    };
+    for (std::size_t i = 0; i < compressedRaw.size(); ++i)
+        ok = ok && Write(folder, "compress.raw" + std::to_string(i), EncodeConvertInput(compressedRaw[i], true, RawPattern(120 * 32 * 4, 3)), count);
     return ok;
 }
 

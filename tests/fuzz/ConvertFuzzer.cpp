@@ -43,6 +43,29 @@ bool ReadRaw(const std::vector<std::uint8_t>& raw, ByteOrder order, PackedImage&
     return ReadRawSource(source, order, image, reason) == Outcome::Success;
 }
 
+// A compressed file or C array's bytes as the same file uncompressed: an LVGL image's header
+// without its compressed flag, then the block decoded, which must be exactly the data's length.
+std::vector<std::uint8_t> Uncompressed(const std::vector<std::uint8_t>& file, const PipelineOptions& options,
+                                       const PackedImage& shaped, bool withHeader, const std::vector<std::string>& args)
+{
+    const LvglFormat* lvgl = FindLvglFormat(options.lvgl, options.format);
+    std::vector<std::uint8_t> whole = lvgl && withHeader ? LvglHeader(*lvgl, shaped) : std::vector<std::uint8_t>();
+    const std::size_t header = whole.size();
+    const std::size_t size = (lvgl ? LvglPrefix(*lvgl, shaped).size() - LvglHeader(*lvgl, shaped).size() : 0) + ShapeOf(shaped).length;
+    if (lvgl && withHeader
+        && (file.size() < header || !std::equal(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(header),
+                                                LvglHeader(*lvgl, shaped, kLvglCompressedFlag).begin())))
+        Fail("a compressed LVGL image does not start with its header, flagged compressed", args);
+    std::vector<std::uint8_t> data;
+    std::string reason;
+    if (file.size() < header
+        || ReadBlock(file.data() + header, file.size() - header, options.compression, RleUnitBytes(options.format), size,
+                     data, reason) != Outcome::Success)
+        Fail("a compressed output does not decode (" + reason + ")", args);
+    whole.insert(whole.end(), data.begin(), data.end());
+    return whole;
+}
+
 // Bytes of one of a C array's values: a word format's word, else a byte.
 std::size_t ElementBytes(PixelFormat format)
 {
@@ -143,7 +166,7 @@ bool IsDialogJob(const Setting& setting, const CommandLine& line)
     return !FormatOf(options.format).named && line.outDir.empty() && line.sources.size() == 1
         && line.sources[0] == setting.paths.source && line.target == setting.paths.target && line.depfile.empty() && options.previewPath.empty()
         && options.targetKind == TargetKind::Raw && options.byteOrder == ByteOrder::Little && !options.dither
-        && !options.background && !options.fromRaw && !options.frames && !options.testCard && options.panel.IsDefault()
+        && !options.background && !options.fromRaw && !options.frames && options.compression == Compression::None && !options.testCard && options.panel.IsDefault()
         && options.panel.LayoutOf(options.format).IsPlain() && options.geometry.width == size.width
         && options.geometry.height == size.height;
 }
@@ -196,11 +219,17 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
         frames = found;
     };
 
+    // A compressed target (and source) is checked as the uncompressed one it decodes to.
+    const bool compressed = options.compression != Compression::None;
+    const auto decoded = [&](const std::vector<std::uint8_t>& bytes, bool withHeader) {
+        return compressed ? Uncompressed(bytes, options, shaped, withHeader, args) : bytes;
+    };
+
     // The images the target holds, from the target itself.
     PackedAnimation animation;
     bool imageKnown = false;
     if (!line.target.empty() && options.targetKind == TargetKind::Raw) {
-        const std::vector<std::uint8_t>& written = bytesOf(line.target);
+        const std::vector<std::uint8_t> written = decoded(bytesOf(line.target), true);
         const std::size_t unit = prefix.size() + shape.length;
         countFrames(written.size(), unit, "a raw target");
         imageKnown = true;
@@ -217,7 +246,7 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
     // A raw source as the tool reads it: its values written again, the padding zero.
     std::vector<std::uint8_t> rawSource;
     if (options.fromRaw) {
-        const std::vector<std::uint8_t> pixels = withoutPrefix(input.source);
+        const std::vector<std::uint8_t> pixels = withoutPrefix(decoded(input.source, true));
         const std::size_t count = options.frames ? options.frameCount : 1;
         if (pixels.size() != count * shape.length)
             Fail("a raw source of the wrong length was converted", args);
@@ -246,6 +275,7 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
         std::vector<std::uint8_t> values;
         for (std::uint32_t value : fuzzing::ArrayValues(text))
             values.push_back(static_cast<std::uint8_t>(value));
+        values = decoded(values, false);
         const std::size_t unit = data.size() + shape.length;
         countFrames(values.size(), unit, "an LVGL source");
         std::vector<std::uint8_t> pixels;
@@ -259,11 +289,13 @@ void CheckOutputs(const Setting& setting, const fuzzing::ConvertInput& input, co
             Fail("an LVGL source's pixels differ from the raw source's", args);
     } else if (!line.target.empty() && options.targetKind == TargetKind::CArray) {
         const std::vector<std::uint32_t> values = fuzzing::ArrayValues(bytesOf(line.target));
-        const std::size_t elementBytes = ElementBytes(options.format);
+        // A block's array is of bytes.
+        const std::size_t elementBytes = compressed ? 1 : ElementBytes(options.format);
         std::vector<std::uint8_t> bytes;
-        countFrames(values.size() * elementBytes, shape.length, "a C array of its format's file shape of the turned size");
         if (!ArrayBytes(values, elementBytes, bytes))
             Fail("a C array's value does not fit its element", args);
+        bytes = decoded(bytes, false);
+        countFrames(bytes.size(), shape.length, "a C array of its format's file shape of the turned size");
         if (options.fromRaw && bytes != rawSource)
             Fail("a C array's values differ from the raw source's bytes", args);
         if (IsFile(options.headerPath)) {
@@ -399,6 +431,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (lvgl) {
             const std::vector<std::uint8_t> prefix = LvglPrefix(*lvgl, shaped);
             input.source.insert(input.source.begin(), prefix.begin(), prefix.end());
+        }
+        // A compressed file of those bytes: the data (after an LVGL header) as one block.
+        if (line.options.compression != Compression::None) {
+            const std::size_t header = lvgl ? LvglHeader(*lvgl, shaped).size() : 0;
+            std::vector<std::uint8_t> file = lvgl ? LvglHeader(*lvgl, shaped, kLvglCompressedFlag) : std::vector<std::uint8_t>();
+            const std::vector<std::uint8_t> block = CompressBlock(line.options.compression, input.source.data() + header,
+                                                                  input.source.size() - header, RleUnitBytes(line.options.format));
+            file.insert(file.end(), block.begin(), block.end());
+            input.source = std::move(file);
         }
     }
     // Sizes far beyond a small display's are the benchmarks' and the hostile corpus's matter:

@@ -14,6 +14,7 @@ namespace {
 const char* const kValueOptions[] = {
     "-f", "--size", "--c-name", "--c-section", "--c-align", "--background",
     "--preview-scale", "--rotate", "--flip", "--ext", "--bit-order", "--row-align", "--lvgl", "--frame-count",
+    "--compress",
 };
 constexpr std::size_t kFirstValueOptions = 10;
 
@@ -127,6 +128,8 @@ void AppendWords(Word word, Reader& in, const ConvertPaths& paths, ConvertInput&
     case kLvgl9: add({"--lvgl", "9"}); break;
     case kFrames: add({"--frames"}); break;
     case kFrameCount: add({"--frame-count", std::to_string(1 + in.Next() % 4)}); break;
+    case kCompressRle: add({"--compress", "rle"}); break;
+    case kCompressLz4: add({"--compress", "lz4"}); break;
     case kWordCount: break;
     }
 }

@@ -79,6 +79,8 @@ enum Word : std::uint8_t {
     kLvgl9,          // --lvgl 9
     kFrames,         // --frames
     kFrameCount,     // --frame-count N, N 1 + the next byte modulo 4
+    kCompressRle,    // --compress rle
+    kCompressLz4,    // --compress lz4
     kWordCount
 };
 

@@ -1,7 +1,10 @@
 // LVGL's RLE: streams that decode to the data for every unit size, exact bytes where the shortest
 // stream is plain to see, never longer than a greedy encoder's and as short as a brute-force search
-// finds, and a decoder that refuses what LVGL's could not read.
+// finds, and the device's decoder (pelmorin_decode) refusing what LVGL's could not read.
+#include "convert/emit/decoder/pelmorin_decode.h"
 #include "convert/pixels/Rle.h"
+
+#include "DecoderBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +16,15 @@
 namespace {
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Decoded(const Bytes& stream, unsigned unit, std::size_t capacity = std::numeric_limits<std::size_t>::max())
+// The stream in a block whose data is `size` bytes, decoded by the device's decoder into that
+// room (or `room` bytes); with `refused`, its answer must be a refusal instead.
+Bytes Decoded(const Bytes& stream, unsigned unit, std::size_t size, bool refused = false,
+              std::size_t room = std::numeric_limits<std::size_t>::max())
 {
-    Bytes out;
-    EXPECT_TRUE(RleDecode(stream.data(), stream.size(), unit, capacity, out));
+    const Bytes block = blocks::Block(blocks::kRle, stream, static_cast<std::uint32_t>(size));
+    Bytes out(std::min(size, room));
+    const std::size_t made = pelmorin_decode(block.data(), block.size(), out.data(), out.size(), unit);
+    EXPECT_EQ(made, refused ? 0 : size);
     return out;
 }
 
@@ -139,7 +147,7 @@ TEST(Rle, DecodesToTheDataPaddedToAWholeUnit)
             const Bytes stream = RleEncode(data.data(), data.size(), unit);
             Bytes expected = data;
             expected.resize((data.size() + unit - 1) / unit * unit);
-            EXPECT_EQ(Decoded(stream, unit), expected);
+            EXPECT_EQ(Decoded(stream, unit, expected.size()), expected);
             EXPECT_LE(stream.size(), Greedy(data, unit).size());
         }
     }
@@ -169,7 +177,7 @@ TEST(Rle, AsShortAsAnyStreamAndNeverLongerThanGreedy)
         const std::size_t greedy = Greedy(data, unit).size();
         ASSERT_LE(stream.size(), greedy) << "trial " << trial;
         shorterThanGreedy += stream.size() < greedy;
-        ASSERT_EQ(Decoded(stream, unit), padded) << "trial " << trial;
+        ASSERT_EQ(Decoded(stream, unit, padded.size()), padded) << "trial " << trial;
     }
     EXPECT_GT(shorterThanGreedy, 0u); // among the inputs are some where choosing pays
 }
@@ -179,22 +187,22 @@ TEST(Rle, DecoderRefusesWhatCannotBeRead)
     const struct {
         const char* what;
         Bytes stream;
-        std::size_t capacity;
+        std::size_t size, room;
     } cases[] = {
-        {"a run with no unit after it", {0x05}, 100},
-        {"a run's unit cut short", {0x05, 1}, 100},
-        {"a literal cut short", {0x83, 1, 2, 3, 4, 5}, 100},
-        {"a block of no units", {0x00, 1, 2}, 100},
-        {"an empty literal", {0x80}, 100},
-        {"more than the room", {0x7F, 1, 2}, 253},
+        {"a run with no unit after it", {0x05}, 10, 100},
+        {"a run's unit cut short", {0x05, 1}, 10, 100},
+        {"a literal cut short", {0x83, 1, 2, 3, 4, 5}, 6, 100},
+        {"a block of no units", {0x00, 1, 2}, 2, 100},
+        {"an empty literal", {0x80}, 2, 100},
+        {"more than the room", {0x7F, 1, 2}, 254, 253},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes out;
-        EXPECT_FALSE(RleDecode(c.stream.data(), c.stream.size(), 2, c.capacity, out));
+        Decoded(c.stream, 2, c.size, true, c.room);
     }
-    Bytes out;
-    EXPECT_TRUE(RleDecode(Bytes{0x7F, 1, 2}.data(), 3, 2, 254, out));
-    EXPECT_EQ(out.size(), 254u);
+    Bytes run; // 127 copies of the unit { 1, 2 }: exactly the room
+    for (int k = 0; k < 127; ++k)
+        run.insert(run.end(), {1, 2});
+    EXPECT_EQ(Decoded(Bytes{0x7F, 1, 2}, 2, 254), run);
 }
 } // namespace
