@@ -22,6 +22,9 @@ import tempfile
 
 from PIL import Image, ImageDraw, ImageFont
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'compress'))
+from lvgl_rle import greedy_rle_length, rle_decode  # noqa: E402
+
 CONVERT = '/usr/bin/convert'
 SS = 4  # supersampling: shapes are drawn this many times larger, then averaged down for smooth edges
 BACKGROUND = '1e2530'  # the dark UI colour icons sit on in the opaque formats
@@ -211,44 +214,6 @@ def images():
         ('photo (plasma)', plasma((120, 32), 7), [('rgb565', [])]),
         ('one colour', Image.new('RGB', (320, 240), (30, 37, 48)), [('rgb565', []), ('argb8888', [])]),
     ]
-
-
-def greedy_rle_length(data, unit):
-    """Bytes of the greedy encoder's stream: a run block while two or more equal units follow (up
-    to 127), else a literal that grows until a run of two units appears (up to 127)."""
-    data = data + bytes(-len(data) % unit)
-    units = [data[i:i + unit] for i in range(0, len(data), unit)]
-    n, length, i = len(units), 0, 0
-    while i < n:
-        run = 1
-        while i + run < n and run < 127 and units[i + run] == units[i]:
-            run += 1
-        if run >= 2:
-            length += 1 + unit
-            i += run
-            continue
-        literal = 1
-        while i + literal < n and literal < 127 and not (
-                i + literal + 1 < n and units[i + literal] == units[i + literal + 1]):
-            literal += 1
-        length += 1 + literal * unit
-        i += literal
-    return length
-
-
-def rle_decode(stream, unit):
-    out, at = bytearray(), 0
-    while at < len(stream):
-        ctrl = stream[at]
-        at += 1
-        count = ctrl & 0x7F
-        if ctrl & 0x80:
-            out += stream[at:at + count * unit]
-            at += count * unit
-        else:
-            out += stream[at:at + unit] * count
-            at += unit
-    return bytes(out)
 
 
 def target(cli, folder, source, size, options):

@@ -174,7 +174,7 @@ function(pelmorin_add_images target)
   set(own "^(-f|--format|--lvgl|--frames|--compress|--write-decoder|--c-array|--c-header|--c-name|--depfile|--out-dir|--ext|--preview|--preview-scale|-h|--help|-V|--version)(=.*)?$")
   foreach(option IN LISTS arg_OPTIONS)
     if(option MATCHES "${own}" OR option MATCHES "^-f.")
-      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image, FRAMES for every frame, COMPRESS for compression)")
+      message(FATAL_ERROR "pelmorin_add_images: ${option} is set by the function itself (use FORMAT for the format, LVGL for an LVGL image, COMPRESS for compression, FRAMES for every frame)")
     endif()
   endforeach()
 

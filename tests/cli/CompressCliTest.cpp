@@ -47,11 +47,7 @@ TEST(Compress, StandardOutputAndBatchesCarryTheBlock)
     std::FILE* errors = std::tmpfile();
     ASSERT_TRUE(out && errors);
     EXPECT_EQ(RunCommandLine(With(With(rle, kCard), {"-"}), StandardStreams{stdin, out}, errors), 0);
-    std::rewind(out);
-    Bytes written;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-        written.push_back(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(written, block);
+    EXPECT_EQ(inprocess::StreamBytes(out), block);
     std::fclose(out);
     std::fclose(errors);
 

@@ -130,11 +130,7 @@ TEST(Frames, StandardStreamsCarryTheAnimation)
     std::FILE* in = std::fopen(scene.Path("anim.gif").c_str(), "rb");
     ASSERT_TRUE(out && errors && in);
     EXPECT_EQ(RunCommandLine({"--frames", "--size", kSize, "-", "-"}, StandardStreams{in, out}, errors), 0);
-    std::rewind(out);
-    Bytes written;
-    for (int c; (c = std::fgetc(out)) != EOF;)
-        written.push_back(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(inprocess::StreamBytes(out), expected);
     std::fclose(in);
     std::fclose(out);
     std::fclose(errors);

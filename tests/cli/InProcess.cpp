@@ -54,4 +54,13 @@ void ExpectWrittenAndReadBack(const fixtures::Scene& scene, const Args& args, co
     EXPECT_EQ(scene.Read("again-" + target), written);
     EXPECT_EQ(scene.Read("b.png"), scene.Read("a.png"));
 }
+
+oracle::Bytes StreamBytes(std::FILE* stream)
+{
+    std::rewind(stream);
+    oracle::Bytes bytes;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    return bytes;
+}
 } // namespace inprocess

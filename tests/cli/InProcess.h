@@ -4,6 +4,7 @@
 #include "Oracle.h"
 #include "Scene.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct ToolRun {
 ToolRun RunTool(const Args& args, const oracle::Bytes& input = oracle::Bytes());
 
 Args With(Args args, const Args& more);
+
+// What a stream (a tmpfile the tool wrote to) holds, from its start.
+oracle::Bytes StreamBytes(std::FILE* stream);
 
 // A picture with alpha as an RGBA PNG.
 bool WritePicture(const std::string& path, const oracle::Picture& picture);

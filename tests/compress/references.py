@@ -21,6 +21,8 @@ import tempfile
 import lz4.block
 from PIL import Image
 
+from lvgl_rle import greedy_rle_length, rle_decode
+
 CLI = sys.argv[1]
 failures = []
 checks = 0
@@ -46,43 +48,6 @@ def run(*args):
     if result.returncode != 0:
         raise RuntimeError(f'pelmorin-cli {" ".join(args)}: exit {result.returncode}: {result.stderr.decode()}')
     return result
-
-
-def rle_decode(stream, unit):
-    out, at = bytearray(), 0
-    while at < len(stream):
-        ctrl = stream[at]
-        at += 1
-        if ctrl & 0x80:
-            count = ctrl & 0x7F
-            out += stream[at:at + count * unit]
-            at += count * unit
-        else:
-            out += stream[at:at + unit] * ctrl
-            at += unit
-    return bytes(out)
-
-
-def greedy_rle_length(data, unit):
-    """The encoder converters usually have: a literal until a run of two units appears."""
-    data = data + bytes(-len(data) % unit)
-    units = [data[i:i + unit] for i in range(0, len(data), unit)]
-    length, i = 0, 0
-    while i < len(units):
-        run = 1
-        while i + run < len(units) and run < 127 and units[i + run] == units[i]:
-            run += 1
-        if run >= 2:
-            length += 1 + unit
-            i += run
-            continue
-        literal = 1
-        while i + literal < len(units) and literal < 127 and not (
-                i + literal + 1 < len(units) and units[i + literal] == units[i + literal + 1]):
-            literal += 1
-        length += 1 + literal * unit
-        i += literal
-    return length
 
 
 def images(folder):
