@@ -223,17 +223,6 @@ bool AppendElements(const PackedImage& image, ByteOrder order, std::string& text
     return true;
 }
 
-// Bytes as " 0x12," sixteen a line.
-void AppendBytes(const std::vector<std::uint8_t>& bytes, std::string& text)
-{
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 16 == 0)
-            text += "\n   ";
-        const char cell[6] = {' ', '0', 'x', "0123456789ABCDEF"[bytes[i] >> 4], "0123456789ABCDEF"[bytes[i] & 0xF], ','};
-        text.append(cell, 6);
-    }
-}
-
 std::string Header(const Frames& frames, ByteOrder order, const CArrayLayout& layout, const std::string& sourceName)
 {
     const std::string macro = Upper(layout.name);
@@ -260,8 +249,8 @@ bool WriteSource(const Frames& frames, ByteOrder order, const CArrayLayout& layo
         text += DelaysDefinition(frames, layout.name, macro);
     text += PlacementLines(layout) + Declarator(frames, layout.name, macro) + " = {";
     text.reserve(text.size() + kPiece + 64);
-    if (frames.Compressed())
-        AppendBytes(*frames.block, text);
+    if (frames.Compressed() && !AppendByteValues(*frames.block, text, sink))
+        return false;
     for (std::size_t i = 0; i < frames.count && !frames.Compressed(); ++i)
         if (!AppendElements(frames.first[i], order, text, sink))
             return false;
@@ -294,6 +283,22 @@ std::string PlacementLines(const CArrayLayout& layout)
         text += "#elif defined(_MSC_VER)\n__declspec(align(" + alignment + "))\n";
     return text + "#else\n#error \"" + layout.name + ": this compiler's way to place the array" + wanted
          + " is not known\"\n#endif\n";
+}
+
+bool AppendByteValues(const std::vector<std::uint8_t>& bytes, std::string& text, const TextSink& sink)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0)
+            text += "\n   ";
+        const char cell[6] = {' ', '0', 'x', "0123456789ABCDEF"[bytes[i] >> 4], "0123456789ABCDEF"[bytes[i] & 0xF], ','};
+        text.append(cell, 6);
+        if (text.size() >= kPiece) {
+            if (!sink(text.data(), text.size()))
+                return false;
+            text.clear();
+        }
+    }
+    return true;
 }
 
 std::string DelayValues(const std::vector<std::uint32_t>& delaysMs)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // True for a name usable as the array's name: a C identifier that is no keyword and no name the
 // C library or a compiler reserves.
@@ -64,6 +65,11 @@ std::string CommentSafe(const std::string& text);
 
 // Where C text goes as it is made, piece by piece in order; false stops the writing.
 using TextSink = std::function<bool(const char* text, std::size_t size)>;
+
+// Bytes as C initialisers, " 0x12," sixteen a line, each line started on a new one, appended to
+// `text`; whenever `text` holds a piece's worth it goes to the sink, so no large text is held
+// whole. False when the sink stopped.
+bool AppendByteValues(const std::vector<std::uint8_t>& bytes, std::string& text, const TextSink& sink);
 
 // The source for that layout, handed to `sink` in pieces as it is made, so that no copy of the
 // whole text is held (a large image's C text is four times its raw bytes). It defines (or, with a

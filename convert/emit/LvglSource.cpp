@@ -60,17 +60,8 @@ bool AppendImage(const LvglFormat& lvgl, const PackedImage& image, ByteOrder ord
     text += PlacementLines(layout) + "static const uint8_t " + name + "_map[] = {";
     const std::vector<std::uint8_t> data = block ? std::vector<std::uint8_t>() : LvglData(lvgl, image, order);
     const std::vector<std::uint8_t>& bytes = block ? *block : data;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 16 == 0)
-            text += "\n   ";
-        char cell[7] = {' ', '0', 'x', "0123456789ABCDEF"[bytes[i] >> 4], "0123456789ABCDEF"[bytes[i] & 0xF], ','};
-        text.append(cell, 6);
-        if (text.size() >= 64 * 1024) {
-            if (!sink(text.data(), text.size()))
-                return false;
-            text.clear();
-        }
-    }
+    if (!AppendByteValues(bytes, text, sink))
+        return false;
     text += "\n};\n\n";
     const std::string type = DescriptorType(lvgl);
     const std::string w = std::to_string(image.geometry.width), h = std::to_string(image.geometry.height);
