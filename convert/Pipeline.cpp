@@ -163,13 +163,15 @@ struct Compressed {
     Compression method = Compression::None;
     std::vector<std::uint8_t> block;
     std::uint64_t dataBytes = 0;
+    unsigned rleUnitBytes = 0;
 };
 
 Compressed Compress(const PackedImage& image, const LvglFormat* lvgl, const PipelineOptions& options)
 {
-    Compressed made{options.compression, {}, 0};
+    const unsigned unit = RleUnitBytes(image.format);
+    Compressed made{options.compression, {}, 0, options.compression == Compression::Rle ? unit : 0};
     const std::vector<std::uint8_t> data = lvgl ? LvglData(*lvgl, image, options.byteOrder) : RawBytes(image, options.byteOrder);
-    made.block = CompressBlock(options.compression, data.data(), data.size(), RleUnitBytes(image.format));
+    made.block = CompressBlock(options.compression, data.data(), data.size(), unit);
     made.dataBytes = data.size();
     return made;
 }
@@ -373,6 +375,7 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     if (result.Succeeded()) {
         result.dataBytes = compressed.dataBytes;
         result.blockBytes = compressed.block.size();
+        result.rleUnitBytes = compressed.rleUnitBytes;
     }
     result.delaysMs = std::move(made.delaysMs);
     return result;

@@ -51,8 +51,10 @@ struct JobResult {
     std::string reason; // why, where known: the system's error text, the size found, what the file is
     std::vector<std::uint32_t> delaysMs = {}; // once the source was read: a delay for each frame made
     // With compression, once the target was written: the data's bytes and the block's (its header
-    // included), so the saving (or the cost, for noise) can be told.
+    // included), so the saving (or the cost, for noise) can be told; with RLE, the unit a decoder
+    // needs (pelmorin_decode's unit_bytes), else 0.
     std::uint64_t dataBytes = 0, blockBytes = 0;
+    unsigned rleUnitBytes = 0;
 
     bool Succeeded() const { return outcome == Outcome::Success; }
 };

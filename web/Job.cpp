@@ -164,6 +164,7 @@ WebJob RunWebJob(const std::string& sourceName, const std::uint8_t* bytes, std::
         job.delaysMs = std::move(made.delaysMs);
         job.dataBytes = made.dataBytes;
         job.blockBytes = made.blockBytes;
+        job.rleUnitBytes = made.rleUnitBytes;
     }
     return job;
 }

@@ -18,8 +18,10 @@ struct WebJob {
     bool previewWritten = false; // only when asked for
     std::vector<std::uint8_t> preview; // with --frames, the frames stacked top to bottom
     std::vector<std::uint32_t> delaysMs; // each frame's delay in ms (one 0 for a still image); none unless converted
-    // With --compress, once converted: the data's bytes and the target's block (header included).
+    // With --compress, once converted: the data's bytes and the target's block (header included);
+    // with RLE its unit, else 0.
     std::uint64_t dataBytes = 0, blockBytes = 0;
+    unsigned rleUnitBytes = 0;
 };
 
 // The file name a source is known by: the last part of the name a browser gives, never empty,

@@ -48,10 +48,11 @@ EMSCRIPTEN_KEEPALIVE unsigned pelmorin_frame_delay(int index)
     return index >= 0 && static_cast<std::size_t>(index) < g_job.delaysMs.size() ? g_job.delaysMs[index] : 0;
 }
 
-// The last job's compressed target: its data's bytes and its block's (the header included); 0 when
-// it was not compressed.
+// The last job's compressed target: its data's bytes and its block's (the header included), and
+// the RLE unit its decoder takes; 0 when it was not compressed (the unit: not by RLE).
 EMSCRIPTEN_KEEPALIVE double pelmorin_data_bytes() { return static_cast<double>(g_job.dataBytes); }
 EMSCRIPTEN_KEEPALIVE double pelmorin_block_bytes() { return static_cast<double>(g_job.blockBytes); }
+EMSCRIPTEN_KEEPALIVE unsigned pelmorin_rle_unit_bytes() { return g_job.rleUnitBytes; }
 
 // The device's decoder, as pelmorin-cli --write-decoder writes it: file `index` (0 the header, 1
 // the source; out of range: an empty name) and its text, `size` bytes.

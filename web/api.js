@@ -56,6 +56,7 @@
       delaysMs,
       dataBytes: engine._pelmorin_data_bytes(),
       blockBytes: engine._pelmorin_block_bytes(),
+      rleUnitBytes: engine._pelmorin_rle_unit_bytes(),
     };
   }
 
@@ -65,12 +66,13 @@
   // extension, as `--ext` gives it to `--out-dir` (default raw, c for a C array);
   // options.preview: also make the preview PNG (one pixel per pixel; with --frames the frames
   // stacked top to bottom). Resolves to {status, bytes, message, name, preview, frames, delaysMs,
-  // dataBytes, blockBytes}: frames is how many the target holds (1 for a still image, 0 when
-  // nothing was converted), delaysMs each one's delay in milliseconds as the GIF gives it (0 for a
-  // still image); with --compress, dataBytes is what the block decompresses to (the raw file's
-  // bytes, or an LVGL image's data) and blockBytes the block's, its 12-byte header included (a
-  // raw target is the block): more than dataBytes for data that does not compress. Both are 0 when
-  // the target is not compressed or nothing was converted.
+  // dataBytes, blockBytes, rleUnitBytes}: frames is how many the target holds (1 for a still
+  // image, 0 when nothing was converted), delaysMs each one's delay in milliseconds as the GIF
+  // gives it (0 for a still image); with --compress, dataBytes is what the block decompresses to
+  // (the raw file's bytes, or an LVGL image's data) and blockBytes the block's, its 12-byte header
+  // included (a raw target is the block): more than dataBytes for data that does not compress.
+  // Both are 0 when the target is not compressed or nothing was converted. rleUnitBytes is an RLE
+  // block's unit, what pelmorin_decode() takes as unit_bytes (0 for LZ4 or no compression).
   async function convert(bytes, args = [], options = {}) {
     if (!(bytes instanceof Uint8Array)) throw new TypeError('pelmorin.convert: bytes must be a Uint8Array');
     if (!Array.isArray(args) || !args.every((arg) => typeof arg === 'string' && !arg.includes('\0'))) {

@@ -322,13 +322,15 @@
   }
 
   // What compression made of a converted image's data, e.g. "7,680 bytes → 1,234 compressed (RLE,
-  // 16 %)"; data that does not compress (noise) comes out larger, which is said.
+  // unit_bytes 2, 16 %)", the unit where the device's pelmorin_decode() needs it (LVGL knows it);
+  // data that does not compress (noise) comes out larger, which is said.
   function compressionText(item) {
-    const { dataBytes, blockBytes } = item.result;
+    const { dataBytes, blockBytes, rleUnitBytes } = item.result;
     const percent = Math.round((100 * blockBytes) / dataBytes);
     const method = optionValue(item.args, '--compress').toUpperCase();
+    const unit = rleUnitBytes && needsDecoder(item.args) ? 'unit_bytes ' + rleUnitBytes + ', ' : '';
     return dataBytes.toLocaleString('en') + ' bytes → ' + blockBytes.toLocaleString('en') + ' compressed ('
-      + method + ', ' + (percent === 0 ? 'under 1' : percent) + ' %)'
+      + method + ', ' + unit + (percent === 0 ? 'under 1' : percent) + ' %)'
       + (blockBytes > dataBytes ? '; larger than the data, which has too little repetition to compress (noise?)' : '');
   }
 
@@ -427,7 +429,7 @@
     } catch (error) {
       // The engine itself failed (it has no memory left, say): say so rather than wait forever.
       result = { status: 1, bytes: new Uint8Array(0), message: 'The converter failed: ' + error.message, name: '', preview: null,
-        frames: 0, delaysMs: [], dataBytes: 0, blockBytes: 0 };
+        frames: 0, delaysMs: [], dataBytes: 0, blockBytes: 0, rleUnitBytes: 0 };
     }
     if (current !== generation) return; // the options changed meanwhile; a newer run follows
     item.args = args;

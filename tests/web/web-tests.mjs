@@ -10,6 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launch, pageUrl, watchRequests } from './browser.mjs';
 
 const [pageFile, cli, validDir, hostileDir, work] = process.argv.slice(2);
@@ -60,7 +61,7 @@ async function pageConvert(page, bytes, args, options) {
     };
     const r = await pelmorin.convert(bytes, args, options);
     return { status: r.status, bytes: toBase64(r.bytes), message: r.message, name: r.name, preview: r.preview ? toBase64(r.preview) : null,
-      frames: r.frames, delaysMs: r.delaysMs, dataBytes: r.dataBytes, blockBytes: r.blockBytes };
+      frames: r.frames, delaysMs: r.delaysMs, dataBytes: r.dataBytes, blockBytes: r.blockBytes, rleUnitBytes: r.rleUnitBytes };
   }, Buffer.from(bytes).toString('base64'), args, options);
   result.bytes = Buffer.from(result.bytes, 'base64');
   if (result.preview) result.preview = Buffer.from(result.preview, 'base64');
@@ -423,6 +424,23 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 `, zipFile, dir], { encoding: 'utf8' });
   if (run.status !== 0) return { error: run.stderr };
   return JSON.parse(run.stdout);
+}
+
+// Whether an RLE block decodes to `data` over units of `unit` bytes, by LVGL's rules as the tests'
+// own reference decoder has them (not the tool's decoder).
+function lvglRleDecodes(block, unit, data) {
+  const [blockFile, dataFile] = ['rle-block', 'rle-data'].map((name) => path.join(work, name));
+  writeFileSync(blockFile, block);
+  writeFileSync(dataFile, data);
+  const run = spawnSync('python3', ['-c', `
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+from lvgl_rle import rle_decode
+block, data = open(sys.argv[2], 'rb').read(), open(sys.argv[3], 'rb').read()
+method, compressed, size = struct.unpack_from('<3I', block)
+sys.exit(method != 1 or size != len(data) or rle_decode(block[12:12 + compressed], int(sys.argv[4]))[:size] != data)
+`, fileURLToPath(new URL('../compress', import.meta.url)), blockFile, dataFile, String(unit)]);
+  return run.status === 0;
 }
 
 async function waitForFile(file, timeout = 10000) {
@@ -1393,8 +1411,8 @@ async function testCompressApi(page) {
     const plain = runCli(binaryArgs(caseArgs), source, path.join(out, 'plain-' + targetName(name, binaryArgs(caseArgs))), path.join(out, 'plain.png'));
     check(plain.status === 0, `compress: ${name} ${caseArgs.join(' ')}: pelmorin-cli gives ${plain.status} ${JSON.stringify(plain.message)} uncompressed`);
     const plainPage = await pageConvert(page, bytes, caseArgs, { name });
-    check(plainPage.status === 0 && plainPage.dataBytes === 0 && plainPage.blockBytes === 0,
-      `compress: ${name} ${caseArgs.join(' ')} uncompressed: status ${plainPage.status}, dataBytes ${plainPage.dataBytes}, blockBytes ${plainPage.blockBytes}`);
+    check(plainPage.status === 0 && plainPage.dataBytes === 0 && plainPage.blockBytes === 0 && plainPage.rleUnitBytes === 0,
+      `compress: ${name} ${caseArgs.join(' ')} uncompressed: status ${plainPage.status}, dataBytes ${plainPage.dataBytes}, blockBytes ${plainPage.blockBytes}, rleUnitBytes ${plainPage.rleUnitBytes}`);
     for (const [method, number] of [['rle', 1], ['lz4', 2]]) {
       const args = ['--compress', method, ...caseArgs];
       const label = `compress: ${name} ${args.join(' ')}`;
@@ -1419,6 +1437,9 @@ async function testCompressApi(page) {
       check(JSON.stringify(header) === JSON.stringify(wanted), `${label}: the block's header (method, compressed, decompressed) is ${header}, the page says ${wanted}`);
       check(result.dataBytes === plain.bytes.length - at && result.blockBytes === binary.length - at,
         `${label}: dataBytes ${result.dataBytes}, blockBytes ${result.blockBytes}; pelmorin-cli's files ${plain.bytes.length} uncompressed, ${binary.length} compressed`);
+      // The unit pelmorin_decode() is told is the one the block decodes with.
+      check(method === 'rle' ? lvglRleDecodes(binary.subarray(at), result.rleUnitBytes, plain.bytes.subarray(at)) : result.rleUnitBytes === 0,
+        `${label}: rleUnitBytes ${result.rleUnitBytes} ${method === 'rle' ? 'does not decode the block' : 'for LZ4'}`);
       if (args.includes('--c-array')) {
         const array = cArrayBytes(expected.bytes.toString('utf8'));
         check(array && same(array, binary.subarray(at)), `${label}: the C array is not the binary target's block`);
@@ -1542,7 +1563,8 @@ async function testCompressForm(page) {
   const cname = path.join(out, 'pelmorin_decode.gif'); // its C source takes the decoder's name
   writeFileSync(cname, readFileSync(bands));
   const number = (value) => value.toLocaleString('en');
-  const sizes = (plain, block, method) => `${number(plain)} bytes → ${number(block)} compressed (${method}, ${Math.round((100 * block) / plain)} %)`;
+  const sizes = (plain, block, method, unit) =>
+    `${number(plain)} bytes → ${number(block)} compressed (${method}, ${unit ? `unit_bytes ${unit}, ` : ''}${Math.round((100 * block) / plain)} %)`;
   for (const { label, settings, sources, zip, decoder } of [
     { label: 'RLE raw', settings: [['format', 'rgb565'], ['compress', 'rle']], sources: [bands, noise],
       zip: ['bands.raw', 'png-rgb8.raw'], decoder: true },
@@ -1568,10 +1590,16 @@ async function testCompressForm(page) {
       if (expected.status !== 0 || !binary.bytes || !plain.bytes) continue;
       const at = args.includes('--lvgl') ? 12 : 0;
       const method = args[args.indexOf('--compress') + 1].toUpperCase();
-      const said = sizes(plain.bytes.length - at, binary.bytes.length - at, method)
+      const shown = await items[i].$eval('.message', (p) => p.textContent);
+      // The unit the device's decoder needs is said where the device decodes (not LVGL): it must
+      // be the one the block decodes with.
+      const unit = Number((/ unit_bytes (\d+),/.exec(shown) || [])[1] || 0);
+      const needsUnit = method === 'RLE' && decoder;
+      check(Boolean(unit) === needsUnit && (!unit || lvglRleDecodes(binary.bytes.subarray(at), unit, plain.bytes.subarray(at))),
+        `compress form ${label}: ${path.basename(source)} shows ${JSON.stringify(shown)}, ${needsUnit ? 'not the unit its RLE block decodes with' : 'a unit it needs not'}`);
+      const said = sizes(plain.bytes.length - at, binary.bytes.length - at, method, unit)
         + (binary.bytes.length > plain.bytes.length ? '; larger than the data, which has too little repetition to compress (noise?)' : '');
       const message = `${name}: ` + (expected.bytes.length === binary.bytes.length - at ? said : `${number(expected.bytes.length)} bytes, its data ${said}`);
-      const shown = await items[i].$eval('.message', (p) => p.textContent);
       check(shown === message, `compress form ${label}: ${path.basename(source)} shows ${JSON.stringify(shown)}, expected ${JSON.stringify(message)}`);
       const saved = path.join(downloads, name);
       rmSync(saved, { force: true });
