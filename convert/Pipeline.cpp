@@ -163,15 +163,13 @@ struct Compressed {
     Compression method = Compression::None;
     std::vector<std::uint8_t> block;
     std::uint64_t dataBytes = 0;
-    unsigned rleUnitBytes = 0;
 };
 
 Compressed Compress(const PackedImage& image, const LvglFormat* lvgl, const PipelineOptions& options)
 {
-    const unsigned unit = RleUnitBytes(image.format);
-    Compressed made{options.compression, {}, 0, options.compression == Compression::Rle ? unit : 0};
+    Compressed made{options.compression, {}, 0};
     const std::vector<std::uint8_t> data = lvgl ? LvglData(*lvgl, image, options.byteOrder) : RawBytes(image, options.byteOrder);
-    made.block = CompressBlock(options.compression, data.data(), data.size(), unit);
+    made.block = CompressBlock(options.compression, data.data(), data.size(), RleUnitBytes(image.format));
     made.dataBytes = data.size();
     return made;
 }
@@ -375,7 +373,7 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     if (result.Succeeded()) {
         result.dataBytes = compressed.dataBytes;
         result.blockBytes = compressed.block.size();
-        result.rleUnitBytes = compressed.rleUnitBytes;
+        result.rleUnitBytes = compressed.method == Compression::Rle ? RleUnitBytes(image.format) : 0;
     }
     result.delaysMs = std::move(made.delaysMs);
     return result;

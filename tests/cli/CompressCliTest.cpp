@@ -9,6 +9,7 @@
 
 #include "cli/Batch.h"
 #include "convert/emit/DecoderFiles.h"
+#include "framework/Endian.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +26,6 @@ using inprocess::With;
 using oracle::Bytes;
 
 const Args kCard = {"--test-card", "--size", "24x8"};
-
-void StoreLE32(Bytes& bytes, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 TEST(Compress, StandardOutputAndBatchesCarryTheBlock)
 {
@@ -76,7 +71,7 @@ TEST(Compress, ReadBackRefusesWhatIsWrongAndWritesNothing)
         const char* message;
     };
     const auto changed = [](Bytes bytes, std::size_t at, std::uint32_t value) {
-        StoreLE32(bytes, at, value);
+        StoreLE32(bytes.data() + at, value);
         return bytes;
     };
     ASSERT_GT(rle.size(), 13u);

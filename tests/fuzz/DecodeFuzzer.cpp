@@ -12,6 +12,7 @@
 
 #include "convert/emit/decoder/pelmorin_decode.h"
 #include "convert/pixels/Rle.h"
+#include "framework/Endian.h"
 #include "tests/support/DecoderBlocks.h"
 
 #include <algorithm>
@@ -48,11 +49,6 @@ struct Buffer {
     std::size_t size;
 };
 
-std::uint32_t Field(const std::uint8_t* at)
-{
-    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
-}
-
 // Whether an LZ4 payload's sequences, read as far as they read, hold a match offset of 0: a walk
 // over the tokens, lengths and offsets written here from the block format, apart from the decoder.
 bool HoldsOffset0(const std::uint8_t* payload, std::size_t size)
@@ -88,7 +84,7 @@ bool HoldsOffset0(const std::uint8_t* payload, std::size_t size)
 std::size_t Run(Decoder decode, const fuzzing::DecodeInput& input, Buffer& out, const char* name)
 {
     const std::size_t result = decode(input.block, input.blockSize, out.bytes.get(), out.size, input.unitBytes);
-    const std::size_t declared = input.blockSize >= 12 ? Field(input.block + 8) : 0;
+    const std::size_t declared = input.blockSize >= 12 ? LoadLE32(input.block + 8) : 0;
     if (result != 0 && (result != declared || result > out.size))
         Fail(std::string(name) + " answered " + std::to_string(result) + " for a block of " + std::to_string(declared)
                  + " bytes of data",
@@ -107,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Buffer own(input.outSize), library(input.outSize);
     const std::size_t made = Run(pelmorin_decode, input, own, "pelmorin_decode");
     const std::size_t madeByLibrary = Run(pelmorin_decode_lz4lib, input, library, "pelmorin_decode_lz4lib");
-    const bool lz4 = input.blockSize >= 12 && Field(input.block) == blocks::kLz4;
+    const bool lz4 = input.blockSize >= 12 && LoadLE32(input.block) == blocks::kLz4;
 
     const bool offset0 = lz4 && madeByLibrary != 0 && made == 0
-                      && HoldsOffset0(input.block + 12, std::min<std::size_t>(Field(input.block + 4), input.blockSize - 12));
+                      && HoldsOffset0(input.block + 12, std::min<std::size_t>(LoadLE32(input.block + 4), input.blockSize - 12));
     if (made != madeByLibrary && !offset0)
         Fail("the decoders disagree: " + std::to_string(made) + " and, over the lz4 library, " + std::to_string(madeByLibrary),
              input);

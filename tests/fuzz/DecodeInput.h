@@ -7,6 +7,8 @@
 //   the rest    the block, alone in memory of its size
 #pragma once
 
+#include "framework/Endian.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,13 +34,10 @@ inline bool ReadDecodeInput(const std::uint8_t* data, std::size_t size, DecodeIn
     if (size < kDecodePrefixBytes)
         return false;
     input.unitBytes = data[0] & 0x07u;
-    const std::size_t n = std::size_t{data[1]} | std::size_t{data[2]} << 8;
+    const std::size_t n = LoadLE16(data + 1);
     input.block = data + kDecodePrefixBytes;
     input.blockSize = size - kDecodePrefixBytes;
-    std::size_t declared = 0;
-    if (input.blockSize >= 12)
-        declared = std::size_t{input.block[8]} | std::size_t{input.block[9]} << 8 | std::size_t{input.block[10]} << 16
-                 | std::size_t{input.block[11]} << 24;
+    const std::size_t declared = input.blockSize >= 12 ? LoadLE32(input.block + 8) : 0;
     input.outSize = data[0] & 0x08u ? n : std::min(declared + n % 8, kDecodeMaxOut);
     return true;
 }

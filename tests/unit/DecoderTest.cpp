@@ -6,6 +6,7 @@
 #include "convert/emit/DecoderFiles.h"
 #include "convert/emit/decoder/pelmorin_decode.h"
 #include "convert/pixels/Rle.h"
+#include "framework/Endian.h"
 
 #include "DecoderBlocks.h"
 #include "Fixtures.h"
@@ -95,13 +96,6 @@ Bytes Repeated(const Bytes& unit, std::size_t count)
     for (std::size_t i = 0; i < count; ++i)
         all.insert(all.end(), unit.begin(), unit.end());
     return all;
-}
-
-// A 32-bit little-endian field of a block's header.
-std::uint32_t Field(const Bytes& block, std::size_t at)
-{
-    return std::uint32_t{block[at]} | std::uint32_t{block[at + 1]} << 8 | std::uint32_t{block[at + 2]} << 16
-         | std::uint32_t{block[at + 3]} << 24;
 }
 
 Bytes Text(const std::string& text)
@@ -289,8 +283,9 @@ TEST(Decoder, RefusesMalformedBlocksWithoutWritingPastTheData)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const bool header = row.block.size() >= 12;
-        const std::uint32_t method = header ? Field(row.block, 0) : 0, compressed = header ? Field(row.block, 4) : 0,
-                            size = header ? Field(row.block, 8) : 0;
+        const std::uint32_t method = header ? LoadLE32(row.block.data()) : 0,
+                            compressed = header ? LoadLE32(row.block.data() + 4) : 0,
+                            size = header ? LoadLE32(row.block.data() + 8) : 0;
         // Where the block's data would end: its decompressed_size, within out_size.
         const std::size_t end = std::min<std::size_t>(row.outSize, size);
         for (const auto& decoder : kDecoders) {
