@@ -50,6 +50,14 @@ hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/formats.csv"
   --command-name 'pelmorin-cli --out-dir DIR -f mono' "$cli --out-dir $work/out -f mono $sources" \
   --command-name 'pelmorin-cli --out-dir DIR -f argb8888' "$cli --out-dir $work/out -f argb8888 $sources"
 
+# Rewriting 1,000 existing targets, each replaced whole (written beside it, then renamed over it),
+# beside cp over the same existing files, which truncates and rewrites them in place
+# (goal: within 1.5 times the copy). The first warm-up run makes the files both then rewrite.
+mkdir "$work/again-cp" "$work/again-cli"
+hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/rewrite.csv" \
+  --command-name 'cp -t DIR over 1000 existing files' "cp -t $work/again-cp $sources" \
+  --command-name 'pelmorin-cli --out-dir DIR over 1000 existing targets' "$cli --out-dir $work/again-cli $sources"
+
 # Means from the CSV files (seconds): the run over the bare start-up, and files per second.
 awk -F, 'FNR == 1 { next }
   FILENAME ~ /one.csv/ { mean[FNR] = $2 }
@@ -62,5 +70,7 @@ awk -F, 'FNR == 1 { next }
     printf "batch of 1,000 sources in one process: %.0f files/s\n", 1000 / batch
     printf "batches of 1,000 against a plain copy: %.2f times (rgb565), %.2f (mono), %.2f (argb8888)\n",
       format[3] / format[2], format[4] / format[2], format[5] / format[2]
+    printf "1,000 existing targets rewritten against cp over existing files: %.2f times\n", rewrite[3] / rewrite[2]
   }
-  FILENAME ~ /formats.csv/ { format[FNR] = $2 }' "$work/one.csv" "$work/batch.csv" "$work/formats.csv"
+  FILENAME ~ /formats.csv/ { format[FNR] = $2 }
+  FILENAME ~ /rewrite.csv/ { rewrite[FNR] = $2 }' "$work/one.csv" "$work/batch.csv" "$work/formats.csv" "$work/rewrite.csv"

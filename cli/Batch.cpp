@@ -244,6 +244,12 @@ std::string SingleRunMessage(const CommandLine& line, JobFiles& files, bool onDi
         if (!depfile.Succeeded())
             message = JobMessageInContext(depfile, Geometry());
     }
+    // Every file is in place only now, the depfile last: a refusal above left them all as they were.
+    if (message.empty()) {
+        const JobResult committed = CommitJob(files, line.options, line.depfile);
+        if (!committed.Succeeded())
+            message = JobMessageInContext(committed, Geometry());
+    }
     return message;
 }
 
@@ -303,7 +309,9 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
     progress.Clear();
     if (!refused && !line.depfile.empty()) {
         SystemFiles files;
-        const JobResult depfile = WriteDepFile(line.depfile, rules, files);
+        JobResult depfile = WriteDepFile(line.depfile, rules, files);
+        if (depfile.Succeeded())
+            depfile = CommitJob(files, PipelineOptions(), line.depfile);
         if (!depfile.Succeeded()) {
             std::fprintf(errors, "%s%s\n", kProgram, JobMessageInContext(depfile, Geometry()).c_str());
             refused = true;
@@ -313,28 +321,31 @@ int RunBatch(const CommandLine& line, std::FILE* errors)
 }
 
 namespace {
-// The decoder's files as the tool holds them, into `dir`.
+// The decoder's files as the tool holds them, into `dir`: both new, or both as they were.
 int WriteDecoder(const std::string& dir, std::FILE* errors)
 {
     std::error_code ignored; // a folder that cannot be made is told by the first file's refusal
     std::filesystem::create_directories(std::filesystem::u8path(dir), ignored);
     SystemFiles files;
+    std::string path;
+    long osError = 0;
+    bool written = true;
     for (const EmittedFile& file : DecoderFiles()) {
-        const std::string path = JoinPath(dir, std::string(file.name));
-        long osError = 0;
-        bool written = false;
+        path = JoinPath(dir, std::string(file.name));
         try {
             written = files.Write(path, file.text.data(), file.text.size(), osError);
         } catch (const CFileException& error) {
+            written = false;
             osError = error.m_lOsError;
         }
-        if (!written) {
-            const JobResult refusal{Outcome::TargetNotCreated, path, osError != 0 ? SystemErrorText(osError).str() : std::string()};
-            std::fprintf(errors, "%s%s\n", kProgram, JobMessageInContext(refusal, Geometry()).c_str());
-            return kExitRefused;
-        }
+        if (!written)
+            break;
     }
-    return kExitOk;
+    if (written && files.Commit(path, osError))
+        return kExitOk;
+    const JobResult refusal{Outcome::TargetNotCreated, path, osError != 0 ? SystemErrorText(osError).str() : std::string()};
+    std::fprintf(errors, "%s%s\n", kProgram, JobMessageInContext(refusal, Geometry()).c_str());
+    return kExitRefused;
 }
 } // namespace
 

@@ -3,7 +3,6 @@
 
 #include "convert/load/FileSource.h"
 
-#include "framework/File.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -66,8 +65,6 @@ Outcome SystemFiles::OpenSource(const std::string& path, std::uint64_t limit, st
 
 bool SystemFiles::Write(const std::string& path, const void* data, std::size_t size, long& osError)
 {
-    if (path != kStandardStream)
-        return WriteWholeFile(path.c_str(), data, size, &osError);
     return WriteStreamed(path, [&](const TextSink& sink) {
         return size == 0 || sink(static_cast<const char*>(data), size);
     }, osError);
@@ -85,16 +82,20 @@ bool SystemFiles::WriteStreamed(const std::string& path, const Produce& produce,
         osError = written ? 0 : errno;
         return written;
     }
-    CFile file;
-    if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
-        osError = file.GetOpenError();
-        return false;
-    }
     // A failed write throws, as every file write does.
-    produce([&file](const char* text, std::size_t size) {
-        file.Write(text, static_cast<unsigned>(size));
-        return true;
-    });
-    file.Close();
-    return true;
+    return m_replaced.Write(path, [&](CFile& file) {
+        produce([&file](const char* text, std::size_t size) {
+            for (std::size_t done = 0; done < size;) { // one write takes at most 4 GiB
+                const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
+                file.Write(text + done, piece);
+                done += piece;
+            }
+            return true;
+        });
+    }, osError);
+}
+
+bool SystemFiles::Commit(std::string& path, long& osError)
+{
+    return m_replaced.Commit(path, osError);
 }

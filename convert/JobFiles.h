@@ -5,6 +5,7 @@
 #include "convert/core/Outcome.h"
 #include "convert/emit/CArray.h"
 
+#include "framework/ReplacingFile.h"
 #include "imaging/ImageSource.h"
 
 #include <cstddef>
@@ -34,6 +35,14 @@ public:
     virtual bool Write(const std::string& path, const void* data, std::size_t size, long& osError) = 0;
     // `path` made from what `produce` gives, never held whole; false as for Write.
     virtual bool WriteStreamed(const std::string& path, const Produce& produce, long& osError) = 0;
+    // Puts every file written so far in place, in the order written, where writing only prepared
+    // them; false with the file that could not be put in place and the system's error number.
+    virtual bool Commit(std::string& path, long& osError)
+    {
+        (void)path;
+        osError = 0;
+        return true;
+    }
 };
 
 // Where "-" reads and writes; tests give files of their own.
@@ -43,7 +52,9 @@ struct StandardStreams {
 };
 
 // The command line's: files on disk, "-" the standard streams. Standard input is read whole
-// before it is decoded, up to the limit asked.
+// before it is decoded, up to the limit asked. A file is written beside the one it replaces and
+// put in place by Commit (devices, FIFOs and standard output are written at once); whatever is
+// not committed is removed when this goes, leaving the old files as they were.
 class SystemFiles final : public JobFiles {
 public:
     explicit SystemFiles(const StandardStreams& streams = StandardStreams()) : m_streams(streams) {}
@@ -52,9 +63,11 @@ public:
                        std::string& reason) override;
     bool Write(const std::string& path, const void* data, std::size_t size, long& osError) override;
     bool WriteStreamed(const std::string& path, const Produce& produce, long& osError) override;
+    bool Commit(std::string& path, long& osError) override;
 
 private:
     StandardStreams m_streams;
+    ReplacedFiles m_replaced;
 };
 
 // Reads a stream to its end, up to `limit` bytes: InputTooLarge beyond it (`bytes` then holds the

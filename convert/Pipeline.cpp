@@ -379,9 +379,29 @@ JobResult RunJob(const std::string& source, const std::string& target, const Pip
     return result;
 }
 
+JobResult CommitJob(JobFiles& files, const PipelineOptions& options, const std::string& depfile)
+{
+    std::string path;
+    long osError = 0;
+    if (files.Commit(path, osError))
+        return {};
+    const Outcome outcome = !depfile.empty() && path == depfile               ? Outcome::DepFileNotCreated
+                          : !options.previewPath.empty() && path == options.previewPath ? Outcome::PreviewNotCreated
+                                                                                          : Outcome::TargetNotCreated;
+    return WriteRefusal(outcome, path, osError);
+}
+
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
                  const StandardStreams& streams)
 {
     SystemFiles files(streams);
-    return RunJob(source, target, options, files);
+    JobResult result = RunJob(source, target, options, files);
+    if (result.Succeeded()) {
+        JobResult committed = CommitJob(files, options);
+        if (!committed.Succeeded()) {
+            committed.delaysMs = std::move(result.delaysMs);
+            return committed;
+        }
+    }
+    return result;
 }

@@ -87,6 +87,12 @@ Outcome PackFrames(const std::string& source, const PipelineOptions& options, Jo
 // nothing there. File-layer errors propagate as CFileException.
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options, JobFiles& files);
 
-// The same on disk, "-" being `streams`.
+// Puts what a job wrote through `files` in place (JobFiles::Commit), `depfile` among them where
+// one was written; a refusal naming the file that could not be: the preview's or the depfile's
+// own, else the target's.
+JobResult CommitJob(JobFiles& files, const PipelineOptions& options, const std::string& depfile = std::string());
+
+// The same on disk, "-" being `streams`, its files put in place once all are written: a refusal
+// leaves every file as it was.
 JobResult RunJob(const std::string& source, const std::string& target, const PipelineOptions& options,
                  const StandardStreams& streams = StandardStreams());

@@ -124,6 +124,11 @@ CFileException::Cause CauseOf(DWORD error)
 }
 } // namespace
 
+CFileException::Cause FileCauseOf(long osError)
+{
+    return CauseOf(static_cast<DWORD>(osError));
+}
+
 bool CFile::Open(const char* fileName, unsigned openFlags)
 {
     Close();
@@ -142,6 +147,30 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
     m_strFileName = fileName;
     m_lOpenError = 0;
     return true;
+}
+
+bool CFile::CreateNew(const char* systemPath, const char* shownName, unsigned openFlags, unsigned)
+{
+    Close();
+    const DWORD access = (openFlags & modeReadWrite) ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
+    // Others may delete it meanwhile: Ctrl+C removes a temporary file while it is still open.
+    HANDLE handle = CreateFileA(systemPath, access, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FailOpen(static_cast<long>(GetLastError()));
+    m_hFile = handle;
+    m_strFileName = shownName;
+    m_lOpenError = 0;
+    return true;
+}
+
+bool CFile::CloseChecked(long& osError)
+{
+    osError = 0;
+    if (m_hFile && !CloseHandle(static_cast<HANDLE>(m_hFile)))
+        osError = static_cast<long>(GetLastError());
+    m_hFile = nullptr;
+    return osError == 0;
 }
 
 bool CFile::IsOpen() const
@@ -284,6 +313,11 @@ struct stat StatOf(int fd)
 }
 } // namespace
 
+CFileException::Cause FileCauseOf(long osError)
+{
+    return CauseOf(static_cast<int>(osError));
+}
+
 bool CFile::Open(const char* fileName, unsigned openFlags)
 {
     Close();
@@ -324,6 +358,38 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
     m_strFileName = fileName;
     m_lOpenError = 0;
     return true;
+}
+
+bool CFile::CreateNew(const char* systemPath, const char* shownName, unsigned openFlags, unsigned permissions)
+{
+    Close();
+    const int flags = ((openFlags & modeReadWrite) ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd;
+    do
+        fd = ::open(systemPath, flags, static_cast<mode_t>(permissions));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return FailOpen(errno);
+    const struct stat info = StatOf(fd);
+    HeldFiles().Claim(info.st_dev, info.st_ino, false); // new, so nobody else holds it
+    m_fd = fd;
+    m_strFileName = shownName;
+    m_lOpenError = 0;
+    return true;
+}
+
+bool CFile::CloseChecked(long& osError)
+{
+    osError = 0;
+    if (m_fd >= 0) {
+        const struct stat info = StatOf(m_fd);
+        HeldFiles().Release(info.st_dev, info.st_ino);
+        // Some file systems (NFS, quotas) report a failed write only here; EINTR still closed it.
+        if (::close(m_fd) != 0 && errno != EINTR)
+            osError = errno;
+        m_fd = -1;
+    }
+    return osError == 0;
 }
 
 bool CFile::IsOpen() const
@@ -400,23 +466,3 @@ std::uint64_t CFile::GetLength() const
 }
 
 #endif
-
-bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError)
-{
-    // ext4 flushes a file rewritten after truncation when it is closed, and truncating it again,
-    // in the next run of a build, waits for that flush to end: a file of the same length is
-    // overwritten in place, and a new one is never truncated (Open above).
-    if (size > static_cast<unsigned>(-1))
-        return false; // more than one write can take; never asked for
-    CFile file;
-    const bool sameLength = file.Open(path, CFile::modeWrite) && file.GetLength() == size;
-    if (!sameLength && !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        if (osError)
-            *osError = file.GetOpenError();
-        return false;
-    }
-    if (size != 0)
-        file.Write(data, static_cast<unsigned>(size));
-    file.Close();
-    return true;
-}

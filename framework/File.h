@@ -43,6 +43,9 @@ private:
 // Words of the cause, such as "the disk is full"; never empty.
 const char* DescribeFileCause(CFileException::Cause cause);
 
+// The cause of a system error number (errno, or GetLastError on Windows).
+CFileException::Cause FileCauseOf(long osError);
+
 // The system's own words for an error number (errno, or GetLastError on Windows), such as
 // "No such file or directory", without a final full stop or line break; never empty.
 CString SystemErrorText(long osError);
@@ -82,6 +85,14 @@ public:
 
 protected:
     [[noreturn]] void Throw(CFileException::Cause cause, long osError) const;
+    // Creates `systemPath` for writing, failing when it exists; new files get `permissions` (less
+    // the umask) on POSIX. Messages then name `shownName`.
+    bool CreateNew(const char* systemPath, const char* shownName, unsigned openFlags, unsigned permissions);
+    // Closes as Close does, but says whether the system took every byte: false with the error.
+    bool CloseChecked(long& osError);
+#ifndef _WIN32
+    int Descriptor() const { return m_fd; }
+#endif
 
     CString m_strFileName;
 
@@ -98,7 +109,3 @@ private:
 #endif
 };
 
-// Creates or replaces the file at `path` with `size` bytes; false when it cannot be created, with
-// the system's error number in *osError when asked. Write errors throw as CFile's do. An existing
-// file of that very length is overwritten in place rather than truncated first (see File.cpp).
-bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError = nullptr);

@@ -6,6 +6,7 @@
 
 #include "framework/Endian.h"
 #include "framework/File.h"
+#include "framework/ReplacingFile.h"
 #include "imaging/BitmapLayout.h"
 #include "imaging/Image.h"
 
@@ -42,13 +43,16 @@ void PackStream(PixelFormat format, CFile& pixels, CFile& target)
 bool WriteRawTarget(PixelFormat format, CFile& pixels, const char* targetPath)
 {
     const unsigned access = format == PixelFormat::Rgb565 ? CFile::modeReadWrite : CFile::modeWrite;
-    CFile target;
+    // Written beside the target and put in its place once whole: a full disk leaves the old one.
+    CReplacingFile target;
     if (!target.Open(targetPath, CFile::modeCreate | access))
         return false;
     if (format == PixelFormat::Rgb666)
         pixels.Seek(bmp::kHeadersSize, CFile::begin);
     PackStream(format, pixels, target);
-    target.Close();
+    long osError = 0;
+    if (!target.Commit(osError))
+        throw CFileException(osError == 0 ? CFileException::genericException : FileCauseOf(osError), targetPath, osError);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The file layer: open modes, no sharing, reads and seeks at the edges, and the errors it throws.
 #include "framework/File.h"
+#include "framework/ReplacingFile.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/MemFile.h"
@@ -43,7 +44,7 @@ TEST(WriteWholeFile, LeavesExactlyTheBytesWhateverWasThere)
 {
     TempDir dir;
     const Bytes bytes = {1, 2, 3, 4, 5, 6};
-    // Nothing there, a longer file, a shorter one, one of the same length (overwritten in place).
+    // Nothing there, a longer file, a shorter one, one of the same length.
     const std::size_t before[] = {0, 1000, 2, bytes.size()};
     for (std::size_t i = 0; i < sizeof before / sizeof before[0]; ++i) {
         SCOPED_TRACE(before[i]);

@@ -1,0 +1,463 @@
+// CReplacingFile: a temporary file beside the one replaced, renamed over it once complete
+// (rename on POSIX; ReplaceFileW or MoveFileExW on Windows).
+#include "ReplacingFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+// A temporary file still to be removed when the process is told to stop. Entries form a list that
+// the signal handler walks without locking: it is changed only with those signals blocked.
+struct TemporaryRegistration {
+    std::string path;
+    TemporaryRegistration* previous = nullptr;
+    TemporaryRegistration* next = nullptr;
+};
+
+namespace {
+std::mutex g_registryMutex;
+TemporaryRegistration* volatile g_temporaries = nullptr;
+
+// Longest part of the replaced file's name kept in the temporary's, so that ".NAME.XXXXXX.tmp"
+// stays within the 255 bytes a name may take.
+constexpr std::size_t kMaxNamePart = 200;
+
+std::size_t NameStart(const std::string& path)
+{
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of("/\\:");
+#else
+    const std::size_t separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// ".NAME.XXXXXX.tmp" in the folder of `path`: plainly ours, hidden, and never a target's name.
+std::string TemporaryName(const std::string& path)
+{
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
+                       ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+#ifdef _WIN32
+    seed ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 32;
+#else
+    seed ^= static_cast<std::uint64_t>(getpid()) << 32;
+#endif
+    // splitmix64's finaliser spreads every bit of the seed over the suffix.
+    seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
+    seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
+    seed ^= seed >> 31;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, 'X');
+    for (char& c : suffix) {
+        c = kLetters[seed % 62];
+        seed /= 62;
+    }
+    const std::size_t start = NameStart(path);
+    std::size_t length = path.size() - start;
+    if (length > kMaxNamePart) { // cut between whole UTF-8 characters
+        length = kMaxNamePart;
+        while (length > 0 && (static_cast<unsigned char>(path[start + length]) & 0xC0) == 0x80)
+            --length;
+    }
+    return path.substr(0, start) + "." + path.substr(start, length) + "." + suffix + ".tmp";
+}
+
+#ifdef _WIN32
+
+void RemoveFile(const std::string& path)
+{
+    DeleteFileA(path.c_str());
+}
+
+// Ctrl+C, Ctrl+Break and the console closing remove every temporary file, then the process ends
+// as it would have. The files are open with FILE_SHARE_DELETE, so they can go while open.
+BOOL WINAPI RemoveTemporaries(DWORD)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (auto* entry = g_temporaries; entry; entry = entry->next)
+        DeleteFileA(entry->path.c_str());
+    return FALSE;
+}
+
+void InstallSignalHandlers()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
+}
+
+// Blocks nothing on Windows: the console's handler runs on a thread of its own and takes the lock.
+class SignalsBlocked {
+public:
+    ~SignalsBlocked() {}
+};
+
+#else
+
+void RemoveFile(const std::string& path)
+{
+    ::unlink(path.c_str());
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaries(int signal)
+{
+    for (auto* entry = g_temporaries; entry; entry = entry->next)
+        ::unlink(entry->path.c_str());
+    // SA_RESETHAND restored the default action: the signal, pending until this handler returns,
+    // then ends the process as it would have, and the shell sees death by it.
+    ::raise(signal);
+}
+
+// Signals the user asked to ignore (nohup's SIGHUP, say) stay ignored.
+void InstallSignalHandlers()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (const int signal : kStopSignals) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
+                || (current.sa_flags & SA_SIGINFO))
+                continue;
+            struct sigaction handler {};
+            handler.sa_handler = RemoveTemporaries;
+            handler.sa_flags = SA_RESETHAND;
+            sigemptyset(&handler.sa_mask);
+            for (const int other : kStopSignals)
+                sigaddset(&handler.sa_mask, other);
+            sigaction(signal, &handler, nullptr);
+        }
+    });
+}
+
+// While the list changes, its handler cannot run on this thread.
+class SignalsBlocked {
+public:
+    SignalsBlocked()
+    {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : kStopSignals)
+            sigaddset(&blocked, signal);
+        pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
+    }
+    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+// The file a symbolic link points to, through links of links; `path` itself when it is none.
+std::string LinkedFile(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) { // as the kernel's own limit on links
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link)
+            return path;
+        const std::string target(link, static_cast<std::size_t>(length));
+        path = target.front() == '/' ? target : path.substr(0, NameStart(path)) + target;
+    }
+    return path; // a loop of links: opening it says so
+}
+
+#endif
+
+void Register(TemporaryRegistration& entry)
+{
+    InstallSignalHandlers();
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    SignalsBlocked blocked;
+    entry.previous = nullptr;
+    entry.next = g_temporaries;
+    if (entry.next)
+        entry.next->previous = &entry;
+    g_temporaries = &entry;
+}
+
+void Unregister(TemporaryRegistration& entry)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    SignalsBlocked blocked;
+    if (entry.previous)
+        entry.previous->next = entry.next;
+    else
+        g_temporaries = entry.next;
+    if (entry.next)
+        entry.next->previous = entry.previous;
+}
+} // namespace
+
+CReplacingFile::CReplacingFile() = default;
+
+CReplacingFile::~CReplacingFile()
+{
+    Discard();
+}
+
+void CReplacingFile::Close()
+{
+    Discard();
+}
+
+void CReplacingFile::Discard()
+{
+    CFile::Close();
+    if (!m_temporary.empty()) {
+        RemoveFile(m_temporary);
+        m_temporary.clear();
+    }
+    if (m_registration) {
+        Unregister(*m_registration);
+        m_registration.reset();
+    }
+}
+
+bool CReplacingFile::Finish(long& osError)
+{
+    osError = 0;
+    return !IsOpen() || CloseChecked(osError);
+}
+
+#ifdef _WIN32
+
+namespace {
+std::wstring Wide(const std::string& text)
+{
+    // The manifest makes the ANSI code page UTF-8, as CreateFileA takes names.
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    return wide;
+}
+
+// A device ("NUL", a serial port) or a pipe is written in place; true too when nothing is there.
+bool IsDiskFileOrNothing(const std::string& path, bool& exists)
+{
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        exists = false;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    const bool directory = GetFileInformationByHandle(handle, &info)
+                        && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(handle);
+    exists = true;
+    return disk && !directory;
+}
+
+bool IsBriefLock(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED
+        || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+} // namespace
+
+bool CReplacingFile::Open(const char* fileName, unsigned openFlags)
+{
+    Discard();
+    const std::string name = fileName ? fileName : "";
+    m_destination = name;
+    bool exists = false;
+    if (!(openFlags & modeCreate) || name.empty() || !IsDiskFileOrNothing(name, exists))
+        return CFile::Open(fileName, openFlags);
+    // A file held without sharing, or read-only, is refused as before.
+    if (exists && !CFile::Open(fileName, modeWrite))
+        return false;
+    CFile::Close();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = TemporaryName(name);
+        if (CreateNew(temporary.c_str(), fileName, openFlags, 0)) {
+            m_temporary = temporary;
+            break;
+        }
+        if (GetOpenError() != ERROR_FILE_EXISTS && GetOpenError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (m_temporary.empty()) {
+        if (exists && GetOpenError() == ERROR_ACCESS_DENIED)
+            return CFile::Open(fileName, openFlags); // the folder is closed to us, the file is not
+        return false;
+    }
+    m_destinationExisted = exists;
+    m_registration = std::make_unique<TemporaryRegistration>();
+    m_registration->path = m_temporary;
+    Register(*m_registration);
+    return true;
+}
+
+bool CReplacingFile::Commit(long& osError)
+{
+    if (!Finish(osError)) {
+        Discard();
+        return false;
+    }
+    if (m_temporary.empty())
+        return true;
+    const std::wstring temporary = Wide(m_temporary), destination = Wide(m_destination);
+    // A virus scanner or an indexer may hold the file a moment: try for about two seconds.
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0)
+            Sleep(100);
+        // ReplaceFileW keeps the replaced file's attributes and access rights.
+        bool done = m_destinationExisted
+                      ? ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                     nullptr, nullptr) != 0
+                      : MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        error = done ? ERROR_SUCCESS : GetLastError();
+        // Without a backup name, this one means the old file is gone and the new one not yet in place.
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_FILE_NOT_FOUND)
+            done = MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        if (done) {
+            Unregister(*m_registration);
+            m_registration.reset();
+            m_temporary.clear();
+            return true;
+        }
+        if (!IsBriefLock(error))
+            break;
+    }
+    osError = static_cast<long>(error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_SHARING_VIOLATION : error);
+    Discard();
+    return false;
+}
+
+#else // POSIX
+
+bool CReplacingFile::Open(const char* fileName, unsigned openFlags)
+{
+    Discard();
+    const std::string name = fileName ? fileName : "";
+    m_destination = LinkedFile(name);
+    struct stat info {};
+    const bool exists = stat(m_destination.c_str(), &info) == 0;
+    // A device or a FIFO is written in place and opened once: a reader of a FIFO stops at the
+    // first close. A directory and an empty name are refused there.
+    if (!(openFlags & modeCreate) || name.empty() || (exists && !S_ISREG(info.st_mode)))
+        return CFile::Open(fileName, openFlags);
+    // A file the process may not write, or one this process holds, is refused as before.
+    if (exists && !CFile::Open(m_destination.c_str(), modeWrite))
+        return false;
+    CFile::Close();
+    // The permissions of a new file: 0666 less the umask, as any new file's.
+    const unsigned permissions = exists ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = TemporaryName(m_destination);
+        if (CreateNew(temporary.c_str(), fileName, openFlags, permissions)) {
+            m_temporary = temporary;
+            break;
+        }
+        if (GetOpenError() != EEXIST)
+            break;
+    }
+    if (m_temporary.empty()) {
+        const long error = GetOpenError();
+        if (exists && (error == EACCES || error == EPERM || error == EROFS))
+            return CFile::Open(fileName, openFlags); // the folder is closed to us, the file is not
+        return false;
+    }
+    m_registration = std::make_unique<TemporaryRegistration>();
+    m_registration->path = m_temporary;
+    Register(*m_registration);
+    if (exists) {
+        // The owner first: changing it clears the set-user-ID bits that fchmod then restores.
+        // Another owner's file the process may write becomes the process's own, as an editor
+        // that saves by renaming makes it; its group stays where the process is a member.
+        if (fchown(Descriptor(), info.st_uid, info.st_gid) != 0)
+            (void)!fchown(Descriptor(), static_cast<uid_t>(-1), info.st_gid);
+        fchmod(Descriptor(), info.st_mode & 07777);
+    }
+    m_destinationExisted = exists;
+    return true;
+}
+
+bool CReplacingFile::Commit(long& osError)
+{
+    if (!Finish(osError)) {
+        Discard();
+        return false;
+    }
+    if (m_temporary.empty())
+        return true;
+    if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+        osError = errno;
+        Discard();
+        return false;
+    }
+    Unregister(*m_registration);
+    m_registration.reset();
+    m_temporary.clear();
+    return true;
+}
+
+#endif
+
+bool ReplacedFiles::Write(const std::string& path, const std::function<void(CFile&)>& write, long& osError)
+{
+    auto file = std::make_unique<CReplacingFile>();
+    if (!file->Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) {
+        osError = file->GetOpenError();
+        return false;
+    }
+    write(*file); // a throw removes the temporary file with `file`
+    if (!file->Finish(osError))
+        return false;
+    m_files.push_back(std::move(file));
+    return true;
+}
+
+bool ReplacedFiles::Commit(std::string& failedPath, long& osError)
+{
+    osError = 0;
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        if (!m_files[i]->Commit(osError)) {
+            failedPath = m_files[i]->GetFilePath().GetString();
+            m_files.clear();
+            return false;
+        }
+    }
+    m_files.clear();
+    return true;
+}
+
+bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError)
+{
+    if (size > static_cast<unsigned>(-1))
+        return false; // more than one write can take; never asked for
+    ReplacedFiles files;
+    long error = 0;
+    std::string failed;
+    const bool written = files.Write(path ? path : "", [&](CFile& file) {
+        if (size != 0)
+            file.Write(data, static_cast<unsigned>(size));
+    }, error) && files.Commit(failed, error);
+    if (osError)
+        *osError = error;
+    return written;
+}
