@@ -9,11 +9,38 @@ set(PELMORIN_PACKAGE_CONTACT "The Pelmorin authors <pelmorin@example.org>" CACHE
 set(packaging ${CMAKE_CURRENT_LIST_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 
-# Debian's copyright file: our licence, then the libraries built into the static executable.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-file(READ ${packaging}/third-party-notices.txt notices)
-file(CONFIGURE OUTPUT ${generated}/copyright CONTENT
-  "Pelmorin ${PROJECT_VERSION}\n\n${license}\n\n${notices}" @ONLY)
+# Debian's copyright file (machine-readable format): copyright.in's stanzas with the full texts
+# of licenses/ (and LICENSE) as their License fields, where copyright.in has @LICENSE_name@.
+# A text that changes configures again, so the package never carries an old one.
+function(pelmorin_dep5_text variable file)
+  file(READ ${file} text)
+  # Field lines: no trailing blanks, an empty line as " ." and each line indented by one space.
+  string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+  string(REGEX REPLACE "\n+$" "" text "${text}")
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+endfunction()
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE PELMORIN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" PELMORIN_COPYRIGHT "${PELMORIN_COPYRIGHT}")
+pelmorin_dep5_text(LICENSE_pelmorin ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${packaging}/copyright.in copyright)
+string(REGEX MATCHALL "@LICENSE_[A-Za-z0-9_]+@" markers "${copyright}")
+list(REMOVE_DUPLICATES markers)
+foreach(marker IN LISTS markers)
+  string(REGEX REPLACE "^@(LICENSE_(.*))@$" "\\1" variable "${marker}")
+  if(NOT DEFINED ${variable})
+    string(REGEX REPLACE "^@LICENSE_(.*)@$" "\\1" name "${marker}")
+    string(REPLACE "_" "-" name "${name}")
+    if(NOT EXISTS ${packaging}/licenses/${name}.txt)
+      message(FATAL_ERROR "copyright.in asks for ${marker}, and ${packaging}/licenses/${name}.txt is missing")
+    endif()
+    pelmorin_dep5_text(${variable} ${packaging}/licenses/${name}.txt)
+  endif()
+endforeach()
+configure_file(${packaging}/copyright.in ${generated}/copyright @ONLY)
 
 # The changelog names this version; its date honours SOURCE_DATE_EPOCH for reproducible packages.
 string(TIMESTAMP PELMORIN_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)

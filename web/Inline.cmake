@@ -1,5 +1,6 @@
 # Makes the one-file page: the template with its style, the engine and the page's scripts
-# inlined at their markers. Run with -P; TEMPLATE, SOURCE_DIR, ENGINE, VERSION and OUTPUT given.
+# inlined at their markers, and the licences' texts. Run with -P; TEMPLATE, SOURCE_DIR, ENGINE,
+# VERSION, LICENSES (a folder of NAME.txt), PROJECT_LICENSE and OUTPUT given.
 cmake_minimum_required(VERSION 3.20)
 file(READ ${TEMPLATE} html)
 
@@ -21,6 +22,24 @@ function(inline marker file)
 endfunction()
 
 string(REPLACE "@VERSION@" "${VERSION}" html "${html}")
+# Each @LICENSE:name@ becomes the text of LICENSES/name.txt (pelmorin: PROJECT_LICENSE), escaped
+# for HTML; done before the scripts go in, so only the template's markers count.
+string(REGEX MATCHALL "@LICENSE:[a-z0-9-]+@" markers "${html}")
+foreach(marker IN LISTS markers)
+  string(REGEX REPLACE "^@LICENSE:(.*)@$" "\\1" name "${marker}")
+  set(file ${LICENSES}/${name}.txt)
+  if(name STREQUAL "pelmorin")
+    set(file ${PROJECT_LICENSE})
+  endif()
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${TEMPLATE} asks for ${marker}, and ${file} is missing")
+  endif()
+  file(READ ${file} text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REPLACE "${marker}" "${text}" html "${html}")
+endforeach()
 inline("/*@STYLE@*/" ${SOURCE_DIR}/pelmorin.css)
 inline("/*@ENGINE@*/" ${ENGINE})
 inline("/*@API@*/" ${SOURCE_DIR}/api.js)

@@ -2,8 +2,8 @@
 // the form (file input, downloads, zip) gives pelmorin-cli's bytes, status and message, its
 // targets named as pelmorin-cli --out-dir names them; animated GIFs convert with --frames and
 // their previews play; compressed targets, their sizes and the device's decoder are the tool's;
-// options are remembered; controls are labelled and readable in both colour schemes; nothing is
-// fetched.
+// options are remembered; controls are labelled and readable in both colour schemes; the licences
+// of what the page holds are in it; nothing is fetched.
 //
 //   node web-tests.mjs PAGE.html PELMORIN_CLI VALID_DIR HOSTILE_DIR WORK_DIR
 import { spawnSync } from 'node:child_process';
@@ -1643,6 +1643,47 @@ async function testCompressForm(page) {
   await setControls(page, [['lvgl', ''], ['compress', ''], ['output', 'raw'], ['format', '16']]);
 }
 
+// The Licences section at the page's end, folded: each library built into the page by name, with
+// its licence's full text as the packages carry it, which a line of the upstream text must be in;
+// opening it shows every text.
+async function testLicences(page) {
+  const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+  const texts = path.join(root, 'cmake/packaging/licenses');
+  const expected = [
+    ['Pelmorin', path.join(root, 'LICENSE'), 'Permission is hereby granted, free of charge, to any person obtaining a copy'],
+    ['libpng', path.join(texts, 'libpng.txt'), 'PNG Reference Library License version 2'],
+    ['zlib', path.join(texts, 'zlib.txt'), ' (C) 1995-2022 Jean-loup Gailly and Mark Adler'],
+    ['libjpeg-turbo', path.join(texts, 'libjpeg-turbo.txt'), 'The Modified (3-clause) BSD License'],
+    ['libjpeg-turbo', path.join(texts, 'libjpeg-turbo.txt'), 'the Independent JPEG Group".'],
+    ['giflib', path.join(texts, 'giflib.txt'), 'The GIFLIB distribution is Copyright (c) 1997  Eric S. Raymond'],
+    ['lz4', path.join(texts, 'lz4.txt'), 'Copyright (c) 2011-2020, Yann Collet'],
+    ['Emscripten', path.join(texts, 'emscripten.txt'), 'Emscripten is available under 2 licenses, the MIT license and the'],
+    ['musl', path.join(texts, 'musl.txt'), 'musl as a whole is licensed under the following standard MIT license:'],
+  ];
+  const section = await page.evaluate(() => {
+    const details = document.getElementById('licences');
+    return details && {
+      tag: details.tagName,
+      open: details.open,
+      entries: Array.from(details.querySelectorAll('h3'), (heading) => ({
+        name: heading.textContent,
+        text: heading.nextElementSibling && heading.nextElementSibling.tagName === 'PRE' ? heading.nextElementSibling.textContent : null,
+      })),
+    };
+  });
+  check(section && section.tag === 'DETAILS' && !section.open, `the Licences section: ${JSON.stringify(section && { tag: section.tag, open: section.open })}`);
+  if (!section) return;
+  for (const [name, file, line] of expected) {
+    const entry = section.entries.find((e) => e.name.split(' ')[0] === name);
+    check(entry && entry.text === readFileSync(file, 'utf8') && entry.text.split('\n').includes(line),
+      `Licences: ${name} ${entry ? 'shows a text other than ' + file + ' or without ' + JSON.stringify(line) : 'is missing'}`);
+  }
+  await page.click('#licences summary');
+  const shown = await page.$$eval('#licences pre', (pres) => pres.map((pre) => pre.getBoundingClientRect().height > 0));
+  check(shown.length === section.entries.length && shown.every(Boolean), `Licences opened: texts shown ${JSON.stringify(shown)}`);
+  await page.click('#licences summary');
+}
+
 // From a static web server the page works as from disk, and asks the server for nothing more.
 async function testServed(browser, html) {
   const asked = [];
@@ -1696,6 +1737,7 @@ try {
   await testFramesForm(page);
   await testCompressApi(page);
   await testCompressForm(page);
+  await testLicences(page);
   await testServed(browser, readFileSync(pageFile));
 
   const own = pageUrl(pageFile);
