@@ -243,14 +243,23 @@ bool CReplacingFile::Finish(long& osError)
 #ifdef _WIN32
 
 namespace {
-std::wstring Wide(const std::string& text)
+// The full path of a name, wide: some ReplaceFileW builds (wine's) take no relative name.
+std::wstring FullWidePath(const std::string& text)
 {
     // The manifest makes the ANSI code page UTF-8, as CreateFileA takes names.
     const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 1, L'\0');
     if (length > 0)
         MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    return wide;
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0)
+        return wide;
+    std::wstring full(needed, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr);
+    if (written == 0 || written >= needed)
+        return wide;
+    full.resize(written);
+    return full;
 }
 
 // A device ("NUL", a serial port) or a pipe is written in place; true too when nothing is there.
@@ -319,7 +328,7 @@ bool CReplacingFile::Commit(long& osError)
     }
     if (m_temporary.empty())
         return true;
-    const std::wstring temporary = Wide(m_temporary), destination = Wide(m_destination);
+    const std::wstring temporary = FullWidePath(m_temporary), destination = FullWidePath(m_destination);
     // A virus scanner or an indexer may hold the file a moment: try for about two seconds.
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 20; ++attempt) {

@@ -422,7 +422,13 @@ TEST(WholeOrNothing, ATargetHeldOpenIsLeftAsItWasWithTheReason)
     CloseHandle(held);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("held.raw: Unable to create target file! ("), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("used by another process"), std::string::npos) << result.err;
+    // The system's own words for a sharing violation.
+    char words[512] = {};
+    ASSERT_NE(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_SHARING_VIOLATION, 0, words, sizeof words, nullptr), 0u);
+    std::string reason(words);
+    reason = reason.substr(0, reason.find_first_of(".\r\n"));
+    EXPECT_NE(result.err.find("(" + reason), std::string::npos) << result.err;
     EXPECT_EQ(scene.Read("held.raw"), kOld);
     EXPECT_EQ(Temporaries(scene.Folder()), std::vector<std::string>());
 
