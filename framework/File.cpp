@@ -37,6 +37,16 @@ const char* DescribeFileCause(CFileException::Cause cause)
     return "an unspecified error occurred";
 }
 
+std::size_t FileNameStart(const std::string& path)
+{
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of("/\\:");
+#else
+    const std::size_t separator = path.rfind('/');
+#endif
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
 CFileException::CFileException(Cause cause, const CString& fileName, long osError)
     : m_cause(cause), m_strFileName(fileName), m_lOsError(osError)
 {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <string>
 
 class CFileException : public std::exception {
 public:
@@ -42,6 +43,10 @@ private:
 
 // Words of the cause, such as "the disk is full"; never empty.
 const char* DescribeFileCause(CFileException::Cause cause);
+
+// Where the last name of a path starts: after its last separator ('/', and on Windows also '\\'
+// and a drive's ':'), or 0.
+std::size_t FileNameStart(const std::string& path);
 
 // The cause of a system error number (errno, or GetLastError on Windows).
 CFileException::Cause FileCauseOf(long osError);

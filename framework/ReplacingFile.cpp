@@ -37,16 +37,6 @@ TemporaryRegistration* volatile g_temporaries = nullptr;
 // stays within the 255 bytes a name may take.
 constexpr std::size_t kMaxNamePart = 200;
 
-std::size_t NameStart(const std::string& path)
-{
-#ifdef _WIN32
-    const std::size_t separator = path.find_last_of("/\\:");
-#else
-    const std::size_t separator = path.rfind('/');
-#endif
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
 // ".NAME.XXXXXX.tmp" in the folder of `path`: plainly ours, hidden, and never a target's name.
 std::string TemporaryName(const std::string& path)
 {
@@ -68,7 +58,7 @@ std::string TemporaryName(const std::string& path)
         c = kLetters[seed % 62];
         seed /= 62;
     }
-    const std::size_t start = NameStart(path);
+    const std::size_t start = FileNameStart(path);
     std::size_t length = path.size() - start;
     if (length > kMaxNamePart) { // cut between whole UTF-8 characters
         length = kMaxNamePart;
@@ -177,7 +167,7 @@ std::string LinkedFile(std::string path)
         if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link)
             return path;
         const std::string target(link, static_cast<std::size_t>(length));
-        path = target.front() == '/' ? target : path.substr(0, NameStart(path)) + target;
+        path = target.front() == '/' ? target : path.substr(0, FileNameStart(path)) + target;
     }
     return path; // a loop of links: opening it says so
 }
@@ -240,9 +230,19 @@ bool CReplacingFile::Finish(long& osError)
     return !IsOpen() || CloseChecked(osError);
 }
 
-#ifdef _WIN32
+// Where a file written for a name goes, as found before writing it.
+struct ReplaceTarget {
+    std::string path; // the file replaced: the name, or the file its link points to
+    bool exists = false;
+    bool inPlace = false; // a device, a FIFO, a pipe: written in place
+#ifndef _WIN32
+    struct stat info {};
+#endif
+};
 
 namespace {
+#ifdef _WIN32
+
 // The full path of a name, wide: some ReplaceFileW builds (wine's) take no relative name.
 std::wstring FullWidePath(const std::string& text)
 {
@@ -262,22 +262,31 @@ std::wstring FullWidePath(const std::string& text)
     return full;
 }
 
-// A device ("NUL", a serial port) or a pipe is written in place; true too when nothing is there.
-bool IsDiskFileOrNothing(const std::string& path, bool& exists)
+ReplaceTarget Find(const std::string& name)
 {
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    ReplaceTarget where;
+    where.path = name;
+    HANDLE handle = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        exists = false;
-        return true;
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return where;
     BY_HANDLE_FILE_INFORMATION info {};
     const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
-    const bool directory = GetFileInformationByHandle(handle, &info)
-                        && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    const bool directory = GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     CloseHandle(handle);
-    exists = true;
-    return disk && !directory;
+    where.exists = true;
+    where.inPlace = !disk || directory; // a directory is refused there
+    return where;
+}
+
+bool AlreadyThere(long error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+bool FolderClosed(long error)
+{
+    return error == ERROR_ACCESS_DENIED;
 }
 
 bool IsBriefLock(DWORD error)
@@ -285,124 +294,106 @@ bool IsBriefLock(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED
         || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
 }
-} // namespace
 
-bool CReplacingFile::Open(const char* fileName, unsigned openFlags)
+bool PutInPlace(const std::string& temporaryPath, const ReplaceTarget& where, long& osError)
 {
-    Discard();
-    const std::string name = fileName ? fileName : "";
-    m_destination = name;
-    bool exists = false;
-    if (!(openFlags & modeCreate) || name.empty() || !IsDiskFileOrNothing(name, exists))
-        return CFile::Open(fileName, openFlags);
-    // A file held without sharing, or read-only, is refused as before.
-    if (exists && !CFile::Open(fileName, modeWrite))
-        return false;
-    CFile::Close();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = TemporaryName(name);
-        if (CreateNew(temporary.c_str(), fileName, openFlags, 0)) {
-            m_temporary = temporary;
-            break;
-        }
-        if (GetOpenError() != ERROR_FILE_EXISTS && GetOpenError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (m_temporary.empty()) {
-        if (exists && GetOpenError() == ERROR_ACCESS_DENIED)
-            return CFile::Open(fileName, openFlags); // the folder is closed to us, the file is not
-        return false;
-    }
-    m_destinationExisted = exists;
-    m_registration = std::make_unique<TemporaryRegistration>();
-    m_registration->path = m_temporary;
-    Register(*m_registration);
-    return true;
-}
-
-bool CReplacingFile::Commit(long& osError)
-{
-    if (!Finish(osError)) {
-        Discard();
-        return false;
-    }
-    if (m_temporary.empty())
-        return true;
-    const std::wstring temporary = FullWidePath(m_temporary), destination = FullWidePath(m_destination);
+    const std::wstring temporary = FullWidePath(temporaryPath), destination = FullWidePath(where.path);
     // A virus scanner or an indexer may hold the file a moment: try for about two seconds.
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (attempt > 0)
             Sleep(100);
         // ReplaceFileW keeps the replaced file's attributes and access rights.
-        bool done = m_destinationExisted
-                      ? ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                     nullptr, nullptr) != 0
-                      : MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        bool done = where.exists ? ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
+                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                 : MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         error = done ? ERROR_SUCCESS : GetLastError();
         // Without a backup name, this one means the old file is gone and the new one not yet in place.
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_FILE_NOT_FOUND)
             done = MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        if (done) {
-            Unregister(*m_registration);
-            m_registration.reset();
-            m_temporary.clear();
+        if (done)
             return true;
-        }
         if (!IsBriefLock(error))
             break;
     }
     osError = static_cast<long>(error == ERROR_UNABLE_TO_REMOVE_REPLACED ? ERROR_SHARING_VIOLATION : error);
-    Discard();
     return false;
 }
 
 #else // POSIX
 
+ReplaceTarget Find(const std::string& name)
+{
+    ReplaceTarget where;
+    where.path = LinkedFile(name);
+    where.exists = stat(where.path.c_str(), &where.info) == 0;
+    // A device or a FIFO is opened once, in place: a reader of a FIFO stops at the first close.
+    // A directory is refused there.
+    where.inPlace = where.exists && !S_ISREG(where.info.st_mode);
+    return where;
+}
+
+bool AlreadyThere(long error)
+{
+    return error == EEXIST;
+}
+
+bool FolderClosed(long error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// The owner first: changing it clears the set-user-ID bits that fchmod then restores. Another
+// owner's file the process may write becomes the process's own, as an editor that saves by
+// renaming makes it; its group stays where the process is a member.
+void KeepOwnerAndMode(int fd, const ReplaceTarget& where)
+{
+    if (fchown(fd, where.info.st_uid, where.info.st_gid) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), where.info.st_gid);
+    fchmod(fd, where.info.st_mode & 07777);
+}
+
+bool PutInPlace(const std::string& temporary, const ReplaceTarget& where, long& osError)
+{
+    if (std::rename(temporary.c_str(), where.path.c_str()) == 0)
+        return true;
+    osError = errno;
+    return false;
+}
+
+#endif
+} // namespace
+
 bool CReplacingFile::Open(const char* fileName, unsigned openFlags)
 {
     Discard();
     const std::string name = fileName ? fileName : "";
-    m_destination = LinkedFile(name);
-    struct stat info {};
-    const bool exists = stat(m_destination.c_str(), &info) == 0;
-    // A device or a FIFO is written in place and opened once: a reader of a FIFO stops at the
-    // first close. A directory and an empty name are refused there.
-    if (!(openFlags & modeCreate) || name.empty() || (exists && !S_ISREG(info.st_mode)))
+    const ReplaceTarget where = Find(name);
+    m_target = std::make_unique<ReplaceTarget>(where);
+    if (!(openFlags & modeCreate) || name.empty() || where.inPlace)
         return CFile::Open(fileName, openFlags);
-    // A file the process may not write, or one this process holds, is refused as before.
-    if (exists && !CFile::Open(m_destination.c_str(), modeWrite))
+    // A file the process may not write, or one held without sharing, is refused as before.
+    if (where.exists && !CFile::Open(where.path.c_str(), modeWrite))
         return false;
     CFile::Close();
-    // The permissions of a new file: 0666 less the umask, as any new file's.
-    const unsigned permissions = exists ? 0600 : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = TemporaryName(m_destination);
-        if (CreateNew(temporary.c_str(), fileName, openFlags, permissions)) {
+    // A new file gets 0666 less the umask, as any new file; a replaced one its own mode, below.
+    const unsigned permissions = where.exists ? 0600 : 0666;
+    for (int attempt = 0; attempt < 100 && m_temporary.empty(); ++attempt) {
+        const std::string temporary = TemporaryName(where.path);
+        if (CreateNew(temporary.c_str(), fileName, openFlags, permissions))
             m_temporary = temporary;
-            break;
-        }
-        if (GetOpenError() != EEXIST)
+        else if (!AlreadyThere(GetOpenError()))
             break;
     }
-    if (m_temporary.empty()) {
-        const long error = GetOpenError();
-        if (exists && (error == EACCES || error == EPERM || error == EROFS))
-            return CFile::Open(fileName, openFlags); // the folder is closed to us, the file is not
-        return false;
-    }
+    if (m_temporary.empty())
+        return where.exists && FolderClosed(GetOpenError()) && CFile::Open(fileName, openFlags); // the file is open to us
     m_registration = std::make_unique<TemporaryRegistration>();
     m_registration->path = m_temporary;
     Register(*m_registration);
-    if (exists) {
-        // The owner first: changing it clears the set-user-ID bits that fchmod then restores.
-        // Another owner's file the process may write becomes the process's own, as an editor
-        // that saves by renaming makes it; its group stays where the process is a member.
-        if (fchown(Descriptor(), info.st_uid, info.st_gid) != 0)
-            (void)!fchown(Descriptor(), static_cast<uid_t>(-1), info.st_gid);
-        fchmod(Descriptor(), info.st_mode & 07777);
-    }
-    m_destinationExisted = exists;
+#ifndef _WIN32
+    if (where.exists)
+        KeepOwnerAndMode(Descriptor(), where); // ReplaceFileW keeps them itself
+#endif
     return true;
 }
 
@@ -414,8 +405,7 @@ bool CReplacingFile::Commit(long& osError)
     }
     if (m_temporary.empty())
         return true;
-    if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
-        osError = errno;
+    if (!PutInPlace(m_temporary, *m_target, osError)) {
         Discard();
         return false;
     }
@@ -425,7 +415,6 @@ bool CReplacingFile::Commit(long& osError)
     return true;
 }
 
-#endif
 
 bool ReplacedFiles::Write(const std::string& path, const std::function<void(CFile&)>& write, long& osError)
 {

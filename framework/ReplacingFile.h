@@ -11,6 +11,7 @@
 #include <vector>
 
 struct TemporaryRegistration;
+struct ReplaceTarget;
 
 // Open(path, modeCreate | modeWrite or modeReadWrite) opens a hidden temporary file beside the
 // file it will replace (".NAME.XXXXXX.tmp"; for a symbolic link, beside the file it points to);
@@ -42,9 +43,8 @@ public:
 private:
     void Discard();
 
-    std::string m_destination; // the file replaced: the name given, or the file its link points to
+    std::unique_ptr<ReplaceTarget> m_target; // the file replaced, as found when opened
     std::string m_temporary;
-    bool m_destinationExisted = false;
     std::unique_ptr<TemporaryRegistration> m_registration; // lets a signal remove the temporary file
 };
 

@@ -1,19 +1,11 @@
 // The Save As extension rule, shared by every front end that names targets.
 #include "convert/emit/TargetName.h"
 
+#include "framework/File.h"
+
 #include <cctype>
 
 namespace {
-std::size_t FileNameStart(const std::string& path)
-{
-#ifdef _WIN32
-    const std::size_t separator = path.find_last_of("/\\:");
-#else
-    const std::size_t separator = path.rfind('/');
-#endif
-    return separator == std::string::npos ? 0 : separator + 1;
-}
-
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
