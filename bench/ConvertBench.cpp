@@ -68,7 +68,7 @@ void BM_DetectSourceKind(benchmark::State& state)
     MemorySource source(bytes.data(), bytes.size());
     for (auto _ : state) {
         source.Seek(0);
-        benchmark::DoNotOptimize(DetectSourceKind(source));
+        benchmark::DoNotOptimize(DetectSourceKind(source, JpegRule::AnyMarker));
     }
 }
 BENCHMARK(BM_DetectSourceKind);

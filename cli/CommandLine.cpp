@@ -765,7 +765,7 @@ std::string HelpText()
 {
     std::string text = kUsage;
     text += "\n"
-            "Converts an image (24-bit BMP, GIF, JFIF JPEG or PNG) of exactly 120 x 32 pixels (or the\n"
+            "Converts an image (24-bit BMP, GIF, JPEG or PNG) of exactly 120 x 32 pixels (or the\n"
             "--size given) into the raw pixel file of a small colour display: one word per pixel,\n"
             "bottom row first, each row left to right, little-endian, no header. Without options it\n"
             "writes exactly what the Pelmorin dialog writes, and no file but TARGET.\n"

@@ -68,7 +68,7 @@ Outcome DetectSource(const char* sourcePath, SourceKind& kind)
     CFile source;
     if (!source.Open(sourcePath, CFile::modeRead))
         return Outcome::FileOpenError;
-    kind = DetectSourceKind(source);
+    kind = DetectSourceKind(source, JpegRule::JfifOnly);
     source.Close();
     return kind == Unknown ? Outcome::UnknownFormat : Outcome::Success;
 }

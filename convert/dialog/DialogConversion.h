@@ -29,7 +29,8 @@ using TargetWriter = std::function<bool(CFile& temporaryBitmap)>;
 // WriteRawTarget for a format and a fixed target path.
 TargetWriter WriterFor(PixelFormat format, const char* targetPath);
 
-// Step by step: open the source without sharing and classify it (FileOpenError, UnknownFormat).
+// Step by step: open the source without sharing and classify it (FileOpenError, UnknownFormat);
+// a JPEG only with its JFIF marker, as the dialog has always taken them (JpegRule::JfifOnly).
 Outcome DetectSource(const char* sourcePath, SourceKind& kind);
 // Decode with the kit by path (DecodeOutcome's refusals).
 Outcome DecodeSource(const char* sourcePath, SourceKind kind, CxImage& image);

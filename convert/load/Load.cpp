@@ -28,7 +28,7 @@ std::string UnrecognisedReason(ImageSource& source)
 
 Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string& reason, bool keepAlpha)
 {
-    const SourceKind kind = DetectSourceKind(source);
+    const SourceKind kind = DetectSourceKind(source, JpegRule::AnyMarker);
     ThrowIfFailed(source);
     if (kind == Unknown) {
         reason = UnrecognisedReason(source);
@@ -63,7 +63,7 @@ Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha
             *reason = std::move(why);
         return outcome;
     };
-    const SourceKind kind = DetectSourceKind(source);
+    const SourceKind kind = DetectSourceKind(source, JpegRule::AnyMarker);
     ThrowIfFailed(source);
     if (kind != Gif) {
         ImageBuffer pixels;

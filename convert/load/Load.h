@@ -1,5 +1,6 @@
 // The load step of every conversion but the dialog's: the source opened once, its format
-// detected, decoded and its size checked, before anything is made of its pixels.
+// detected (a JPEG by any marker, JpegRule::AnyMarker), decoded and its size checked, before
+// anything is made of its pixels.
 #pragma once
 
 #include "convert/core/Geometry.h"

@@ -6,6 +6,7 @@
 #include "imaging/BitmapLayout.h"
 #include "imaging/ImageSource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,8 +36,26 @@ bool ReadEquals(Stream& stream, const void* expected, unsigned count)
     return stream.Read(bytes, count) == count && std::memcmp(bytes, expected, count) == 0;
 }
 
+// Bytes after the start marker that may hold fill bytes (FF) before the first marker's code.
+constexpr unsigned kJpegFillBytes = 8;
+
+// The start marker FF D8, then FF, any fill bytes, and a marker's code: C0-FE. A code below C0
+// is no marker (00 is a stuffed byte in entropy-coded data), so nothing else starts this way.
 template <class Stream>
-SourceKind Detect(Stream& stream)
+bool StartsWithJpegMarkers(Stream& stream)
+{
+    std::uint8_t head[3 + kJpegFillBytes];
+    const unsigned got = stream.Read(head, sizeof head);
+    if (got < 4 || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF)
+        return false;
+    unsigned at = 3;
+    while (at < got && head[at] == 0xFF)
+        ++at;
+    return at < got && head[at] >= 0xC0;
+}
+
+template <class Stream>
+SourceKind Detect(Stream& stream, JpegRule jpeg)
 {
     // The file header and the info header, read apart: "BM" and a bit count of 24.
     std::uint8_t header[bmp::kHeadersSize];
@@ -49,10 +68,14 @@ SourceKind Detect(Stream& stream)
 
     static const std::uint8_t kJpegApp0[] = {0xFF, 0xD8, 0xFF, 0xE0};
     stream.Rewind();
-    if (ReadEquals(stream, kJpegApp0, 4)) {
-        stream.Skip(2);
-        if (ReadEquals(stream, "JFIF", 4))
-            return JpegJfif;
+    if (jpeg == JpegRule::JfifOnly) {
+        if (ReadEquals(stream, kJpegApp0, 4)) {
+            stream.Skip(2);
+            if (ReadEquals(stream, "JFIF", 4))
+                return Jpeg;
+        }
+    } else if (StartsWithJpegMarkers(stream)) {
+        return Jpeg;
     }
 
     static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -69,16 +92,16 @@ SourceKind Detect(Stream& stream)
 }
 } // namespace
 
-SourceKind DetectSourceKind(CFile& file)
+SourceKind DetectSourceKind(CFile& file, JpegRule jpeg)
 {
     FileStream stream{file};
-    return Detect(stream);
+    return Detect(stream, jpeg);
 }
 
-SourceKind DetectSourceKind(ImageSource& source)
+SourceKind DetectSourceKind(ImageSource& source, JpegRule jpeg)
 {
     SourceStream stream{source};
-    return Detect(stream);
+    return Detect(stream, jpeg);
 }
 
 std::string DescribeUnrecognised(const std::uint8_t* head, std::size_t size)
@@ -98,8 +121,10 @@ std::string DescribeUnrecognised(const std::uint8_t* head, std::size_t size)
     }
     if (startsWith("BM"sv))
         return "a BMP cut short";
-    if (startsWith("\xFF\xD8\xFF"sv))
-        return "a JPEG without a JFIF marker";
+    // A JPEG's start marker without a marker after it: only fill bytes, or a byte no marker has.
+    if (startsWith("\xFF\xD8"sv))
+        return std::all_of(head + 2, head + size, [](std::uint8_t b) { return b == 0xFF; }) ? "a JPEG cut short"
+                                                                                             : "a JPEG with a damaged first marker";
     if (startsWith("GIF8"sv))
         return "a GIF of an unknown version";
     // A signature with its line ends changed, as a copy in text mode leaves it.

@@ -120,6 +120,27 @@ TEST(Contract, DefaultBytesEqualTheDialogsConversion)
         }
 }
 
+// A JPEG without a JFIF marker (a camera's, an Adobe CMYK or YCCK one, one with no APP marker),
+// which the dialog refuses, converts to the bytes the dialog writes for the same coded data behind
+// a JFIF marker.
+TEST(Contract, JpegsWithoutJfifGiveTheDialogsBytesForTheirJfifTwin)
+{
+    for (const JpegWithoutJfif& kind : JpegsWithoutJfif(DistinctColours(120, 32)))
+        for (PixelFormat format : kFormats) {
+            SCOPED_TRACE(std::string(kind.name) + " -f " + FormatArg(format));
+            Scene scene;
+            const std::string twin = scene.Path("twin.jpg"), dialog = scene.Path("dialog.bmp");
+            ASSERT_TRUE(WriteJpeg(scene.Path("photo.jpg"), kind.jpeg));
+            ASSERT_TRUE(WriteJpeg(twin, kind.WithJfif()));
+            ASSERT_EQ(ConvertWithTemporaryFile(twin.c_str(), scene.Path(kTemporaryBitmapName).c_str(),
+                                               WriterFor(format, dialog.c_str())),
+                      Outcome::Success);
+
+            ExpectSilentSuccess(RunCli(scene, {"-f", FormatArg(format), "photo.jpg", "target.bmp"}));
+            EXPECT_EQ(scene.Read("target.bmp"), ReadBytes(dialog));
+        }
+}
+
 // Runs the tool in a fresh folder made ready by setup: it must refuse with the message, in context
 // ("pelmorin-cli: PATH: TEXT (reason)"), and leave the folder as it was.
 void ExpectRefusal(const std::function<void(const Scene&)>& setup, const Args& args, const std::string& message)
@@ -139,8 +160,15 @@ TEST(Contract, RefusalsGiveTheirMessageAndLeaveNoFile)
     for (const RefusedSource& refused : RefusedSources())
         for (PixelFormat format : kFormats) {
             SCOPED_TRACE(std::string(refused.name) + " -f " + FormatArg(format));
-            ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.Folder()); },
-                          {"-f", FormatArg(format), refused.fileName, "target.bmp"}, refused.InContext(refused.fileName));
+            const Args args = {"-f", FormatArg(format), refused.fileName, "target.bmp"};
+            if (refused.Elsewhere().outcome == Outcome::Success) { // only the dialog refuses it
+                Scene scene;
+                refused.MakeIn(scene.Folder());
+                ExpectSilentSuccess(RunCli(scene, args));
+                EXPECT_EQ(scene.Read("target.bmp").size(), Geometry().PixelCount() * WordSize(format));
+                continue;
+            }
+            ExpectRefusal([&](const Scene& s) { refused.MakeIn(s.Folder()); }, args, refused.InContext(refused.fileName));
         }
 
     // Refusals of the command line's own: the size asked for, and targets it cannot create.

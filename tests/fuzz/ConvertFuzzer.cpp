@@ -8,7 +8,7 @@
 // bytes, in words for word formats and bytes for the rest, and names its format (an LVGL image:
 // the header and palette the engine writes for it, then the same raw file or C bytes); the preview
 // matches the target; standard input gives what the file gives; and without options the command
-// line writes what the dialog writes.
+// line writes what the dialog writes (which alone refuses a JPEG without a JFIF marker).
 #include "CliRun.h"
 #include "ConvertInput.h"
 #include "Scratch.h"
@@ -20,6 +20,8 @@
 #include "convert/panel/Orientation.h"
 #include "convert/emit/TargetName.h"
 #include "convert/load/RawSource.h"
+#include "convert/load/SourceKind.h"
+#include "framework/File.h"
 #include "imaging/ImageBuffer.h"
 #include "imaging/ImageSource.h"
 
@@ -382,6 +384,17 @@ void CheckStandardInput(Setting& setting, const fuzzing::ConvertInput& input, co
         Fail("standard input and the file give different files", input.args);
 }
 
+// True for a source the dialog's detection (JFIF only) refuses and the others' take as a JPEG.
+bool IsJpegOnlyTheDialogRefuses(const std::string& path)
+{
+    CFile source;
+    if (!source.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    const bool dialog = DetectSourceKind(source, JpegRule::JfifOnly) == Jpeg;
+    source.Seek(0, CFile::begin);
+    return !dialog && DetectSourceKind(source, JpegRule::AnyMarker) == Jpeg;
+}
+
 // The dialog's conversion of the same source, with a stale temporary bitmap in place.
 void CheckAgainstDialog(const Setting& setting, const CommandLine& line, const fuzzing::CliRun& run,
                         const FolderContents& after, const std::vector<std::string>& args)
@@ -390,6 +403,13 @@ void CheckAgainstDialog(const Setting& setting, const CommandLine& line, const f
     std::remove(setting.dialogTarget.c_str());
     const Outcome dialog = ConvertWithTemporaryFile(setting.paths.source.c_str(), setting.temporary.c_str(),
                                                     WriterFor(line.options.format, setting.dialogTarget.c_str()));
+    // A JPEG without a JFIF marker: the dialog alone refuses it, unread, whatever the others do.
+    if (IsJpegOnlyTheDialogRefuses(setting.paths.source)) {
+        std::vector<std::uint8_t> unwritten;
+        if (dialog != Outcome::UnknownFormat || fuzzing::ReadScratch(setting.dialogTarget, unwritten))
+            Fail("the dialog did not refuse a JPEG without a JFIF marker as of an unknown format", args);
+        return;
+    }
     if ((dialog == Outcome::Success) != (run.status == kExitOk))
         Fail("the command line's and the dialog's conversions disagree", args);
     // The dialog's text word for word, in context: "pelmorin-cli: SOURCE: TEXT" and maybe " (reason)".

@@ -81,8 +81,12 @@ TEST(HostileCorpus, TheDialogsWayGivesTheSameOutcomesAndNeverReadsAStaleTemporar
         UsedStartDirectory disk(file.bytes);
         const Outcome outcome = ConvertWithTemporaryFile(disk.source.c_str(), disk.temporary.c_str(),
                                                          WriterFor(PixelFormat::Rgb666, disk.target.c_str()));
-        // The command line's way decides where the corpus leaves the outcome open, and gives the bytes.
-        if (!file.expected || *file.expected == Outcome::Success) {
+        // The command line's way decides where the corpus leaves the outcome open, and gives the
+        // bytes; a JPEG the dialog does not know for want of its JFIF marker it refuses unread.
+        if (file.dialogUnknown) {
+            EXPECT_EQ(outcome, Outcome::UnknownFormat);
+            EXPECT_EQ(ReadBytes(disk.target), disk.oldTarget) << "a refused conversion touched the target";
+        } else if (!file.expected || *file.expected == Outcome::Success) {
             UsedStartDirectory commandLine(file.bytes);
             EXPECT_EQ(outcome, CommandLineWay(commandLine, PixelFormat::Rgb666));
             EXPECT_EQ(ReadBytes(disk.target), ReadBytes(commandLine.target));

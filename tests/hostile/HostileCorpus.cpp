@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <stdexcept>
@@ -20,10 +21,15 @@ using craft::Bytes;
 using corpus::Format;
 using corpus::ValidFile;
 
+// The dialog never takes the file, whatever its first bytes: a JPEG without a JFIF marker.
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+
 // Where a valid file's bytes matter: detection reads the first detectBytes (a shorter file is
-// Unknown); the decoder needs everything before dataEnd (only a trailer follows).
+// Unknown), the dialog's its first dialogDetectBytes (more for a JPEG: its JFIF marker); the
+// decoder needs everything before dataEnd (only a trailer follows).
 struct Anatomy {
     std::size_t detectBytes = 0;
+    std::size_t dialogDetectBytes = 0;
     std::size_t dataEnd = 0;
     // PNG: the data and CRC of its critical chunks, where any change breaks a CRC libpng checks.
     std::vector<std::pair<std::size_t, std::size_t>> checked;
@@ -68,7 +74,9 @@ Anatomy Examine(const ValidFile& file)
         a.dataEnd = b.size();
         break;
     case Format::Jpeg:
-        a.detectBytes = 10; // start, APP0 marker, its length, "JFIF"
+        a.detectBytes = 4; // the start marker and the next marker
+        // For the dialog: start, APP0 marker, its length, "JFIF".
+        a.dialogDetectBytes = b.size() >= 10 && b[3] == 0xE0 && std::equal(b.begin() + 6, b.begin() + 10, "JFIF") ? 10 : kNever;
         a.dataEnd = b.size() - 2; // the end marker
         break;
     case Format::Png:
@@ -86,14 +94,23 @@ Anatomy Examine(const ValidFile& file)
         a.dataEnd = GifFirstFrameEnd(b);
         break;
     }
+    if (file.format != Format::Jpeg)
+        a.dialogDetectBytes = a.detectBytes;
     return a;
+}
+
+// Where the damage starts: the spread of cuts and flips past the signature begins after the
+// dialog's, so that it is the same for the dialog and the others.
+std::size_t PastSignature(const Anatomy& a)
+{
+    return a.dialogDetectBytes == kNever ? a.detectBytes : a.dialogDetectBytes;
 }
 
 class Corpus {
 public:
-    void Add(std::string name, Bytes bytes, std::optional<Outcome> expected)
+    void Add(std::string name, Bytes bytes, std::optional<Outcome> expected, bool dialogUnknown = false)
     {
-        m_files.push_back({std::move(name), std::move(bytes), expected});
+        m_files.push_back({std::move(name), std::move(bytes), expected, dialogUnknown});
     }
     std::vector<HostileFile> Take() { return std::move(m_files); }
 
@@ -105,22 +122,24 @@ private:
 // refused, as Unknown while the signature is incomplete.
 void AddTruncations(Corpus& corpus, const ValidFile& file, const Anatomy& a)
 {
-    std::set<std::size_t> cuts = {0, a.detectBytes - 1, a.detectBytes, a.dataEnd - 1};
+    const std::size_t past = PastSignature(a);
+    std::set<std::size_t> cuts = {0, a.detectBytes - 1, a.detectBytes, past - 1, past, a.dataEnd - 1};
     for (std::size_t at : {16, 32, 64, 200})
         cuts.insert(at);
     for (std::size_t k = 1; k < 10; ++k)
-        cuts.insert(a.detectBytes + (a.dataEnd - a.detectBytes) * k / 10);
+        cuts.insert(past + (a.dataEnd - past) * k / 10);
     for (std::size_t cut : cuts) {
         if (cut >= a.dataEnd)
             continue;
         corpus.Add(file.name + ".cut-" + std::to_string(cut),
                    Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(cut)),
-                   cut < a.detectBytes ? Outcome::UnknownFormat : Outcome::DecodeFailed);
+                   cut < a.detectBytes ? Outcome::UnknownFormat : Outcome::DecodeFailed, cut < a.dialogDetectBytes);
     }
     // Only the trailer missing: whether that is damage enough is the decoder's call.
     if (a.dataEnd < file.bytes.size())
         corpus.Add(file.name + ".cut-" + std::to_string(a.dataEnd),
-                   Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(a.dataEnd)), std::nullopt);
+                   Bytes(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(a.dataEnd)), std::nullopt,
+                   a.dialogDetectBytes == kNever);
 }
 
 void AddFlips(Corpus& corpus, const ValidFile& file, const Anatomy& a)
@@ -130,11 +149,17 @@ void AddFlips(Corpus& corpus, const ValidFile& file, const Anatomy& a)
         bytes[at] ^= mask;
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".flip-%zu-%02x", at, mask);
-        corpus.Add(file.name + suffix, std::move(bytes), expected);
+        corpus.Add(file.name + suffix, std::move(bytes), expected, at < a.dialogDetectBytes);
     };
     // A signature byte, or the bit count of a bitmap, no longer matches.
     flip(0, 0x80, Outcome::UnknownFormat);
-    flip(file.format == Format::Bmp ? 28 : file.format == Format::Jpeg ? 6 : 4, 0x80, Outcome::UnknownFormat);
+    if (file.format == Format::Jpeg) {
+        flip(3, 0x80, Outcome::UnknownFormat); // the code of the marker after the start: no marker's
+        if (a.dialogDetectBytes != kNever)
+            flip(6, 0x80, std::nullopt); // "JFIF": only the dialog's signature; libjpeg skips the APP0
+    } else {
+        flip(file.format == Format::Bmp ? 28 : 4, 0x80, Outcome::UnknownFormat);
+    }
     // A critical PNG chunk's CRC no longer matches (the bit depth, an IDAT byte, a CRC byte).
     for (std::size_t i = 0; i < a.checked.size(); ++i) {
         const auto [begin, end] = a.checked[i];
@@ -143,8 +168,9 @@ void AddFlips(Corpus& corpus, const ValidFile& file, const Anatomy& a)
     }
     // Anywhere past the signature: the image may still decode, with other colours.
     static const std::uint8_t kMasks[] = {0x01, 0x80, 0xFF, 0x10, 0x55, 0x02};
+    const std::size_t past = PastSignature(a);
     for (std::size_t k = 0; k < 6; ++k)
-        flip(a.detectBytes + (file.bytes.size() - a.detectBytes) * (2 * k + 1) / 12, kMasks[k], std::nullopt);
+        flip(past + (file.bytes.size() - past) * (2 * k + 1) / 12, kMasks[k], std::nullopt);
 }
 
 void AddPng(Corpus& c)

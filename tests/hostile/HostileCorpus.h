@@ -18,6 +18,9 @@ struct HostileFile {
     // Empty where the damage may leave a decodable image (a flipped pixel byte, say): then any
     // outcome a source can have is right, so long as it comes cleanly.
     std::optional<Outcome> expected;
+    // The dialog's way refuses it unread, UnknownFormat, where the others may not: a JPEG whose
+    // JFIF marker is cut off, damaged or missing.
+    bool dialogUnknown = false;
 };
 
 // The same files on every call; some hold a few megabytes.

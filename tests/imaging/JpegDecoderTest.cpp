@@ -1,5 +1,6 @@
 // The JPEG decoder: colour, grey and CMYK (plain, Adobe-inverted, YCCK), baseline and
-// progressive, damaged files, and the size, memory and scan limits.
+// progressive, with JFIF, Exif, Adobe's or no APP marker, damaged files, and the size, memory and
+// scan limits.
 #include "DecodeHelpers.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,12 @@ TEST(JpegDecoder, ColourAndGreyMatchLibjpegsOwnDecodePixelForPixel)
     variants.push_back({"grey", Grey(image)});
     variants.push_back({"grey, progressive", Grey(image)});
     variants.back().jpeg.progressive = true;
+    // No JFIF marker: an Exif one instead, or none at all.
+    variants.push_back({"colour, Exif", JpegFromRgb(image)});
+    variants.back().jpeg.header = JpegHeader::Exif;
+    variants.push_back({"grey, progressive, no APP marker", Grey(image)});
+    variants.back().jpeg.progressive = true;
+    variants.back().jpeg.header = JpegHeader::None;
 
     TempDir dir;
     const std::string path = dir.File("variant.jpg");
@@ -154,6 +161,12 @@ TEST(JpegDecoder, EveryColourModelGivesTheEncodedColours)
         variants.back().jpeg.progressive = true;
         variants.push_back({"YCCK", CmykFrom(image, k), k});
         variants.back().jpeg.colour = JpegColour::Ycck;
+        // Adobe's marker alone, as Adobe's applications write them.
+        variants.push_back({"CMYK, Adobe-inverted, no JFIF", CmykFrom(image, k), k});
+        variants.back().jpeg.header = JpegHeader::None;
+        variants.push_back({"YCCK, no JFIF", CmykFrom(image, k), k});
+        variants.back().jpeg.colour = JpegColour::Ycck;
+        variants.back().jpeg.header = JpegHeader::None;
     }
 
     TempDir dir;

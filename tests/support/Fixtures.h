@@ -116,7 +116,7 @@ enum class JpegColour {
 };
 
 enum class JpegHeader {
-    Jfif, // APP0 "JFIF" right after the start marker, whatever the colour (what detection accepts)
+    Jfif, // APP0 "JFIF" right after the start marker, whatever the colour (what the dialog accepts)
     Exif, // APP1 "Exif" instead, as cameras write
     None, // neither (libjpeg's Adobe marker for CMYK still follows)
 };
@@ -139,6 +139,17 @@ struct JpegImage {
 JpegImage JpegFromRgb(const RgbImage& image, int quality = 100);
 bool WriteJpeg(const std::string& path, const JpegImage& image);
 bool WriteJpeg(const std::string& path, const RgbImage& image, int quality = 100);
+
+// A JPEG as cameras and other programs write it, without a JFIF marker: only the dialog refuses it.
+struct JpegWithoutJfif {
+    const char* name;
+    JpegImage jpeg;
+    std::uint8_t firstMarker; // the code of the marker right after the start: what makes it this kind
+    // The same file with a JFIF marker as well, as the dialog takes it: the same coded data.
+    JpegImage WithJfif() const;
+};
+// Exif (APP1), no APP marker at all (the tables first), Adobe (APP14) CMYK and YCCK, of image.
+std::vector<JpegWithoutJfif> JpegsWithoutJfif(const RgbImage& image);
 
 // ---- GIF -------------------------------------------------------------------------------------
 

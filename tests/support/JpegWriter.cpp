@@ -147,4 +147,35 @@ bool WriteJpeg(const std::string& path, const RgbImage& image, int quality)
     return WriteJpeg(path, JpegFromRgb(image, quality));
 }
 
+JpegImage JpegWithoutJfif::WithJfif() const
+{
+    JpegImage twin = jpeg;
+    twin.header = JpegHeader::Jfif;
+    return twin;
+}
+
+std::vector<JpegWithoutJfif> JpegsWithoutJfif(const RgbImage& image)
+{
+    JpegImage exif = JpegFromRgb(image, 90);
+    exif.header = JpegHeader::Exif;
+    JpegImage bare = JpegFromRgb(image, 90);
+    bare.header = JpegHeader::None;
+    // Inks for the colours under a black of 40, so that K darkens every colour.
+    JpegImage cmyk = bare;
+    cmyk.colour = JpegColour::Cmyk;
+    cmyk.samples.clear();
+    for (std::size_t i = 0; i < image.rgb.size(); i += 3)
+        cmyk.samples.insert(cmyk.samples.end(), {static_cast<std::uint8_t>(255 - image.rgb[i]),
+                                                 static_cast<std::uint8_t>(255 - image.rgb[i + 1]),
+                                                 static_cast<std::uint8_t>(255 - image.rgb[i + 2]), 40});
+    JpegImage ycck = cmyk;
+    ycck.colour = JpegColour::Ycck;
+    return {
+        {"Exif", exif, JPEG_APP0 + 1},
+        {"NoAppMarker", bare, 0xDB}, // DQT
+        {"AdobeCmyk", cmyk, JPEG_APP0 + 14},
+        {"AdobeYcck", ycck, JPEG_APP0 + 14},
+    };
+}
+
 } // namespace fixtures

@@ -1,4 +1,5 @@
-// The refused sources: missing, unreadable, of an unknown format, damaged, or of another size.
+// The refused sources: missing, unreadable, of an unknown format, damaged, or of another size;
+// JPEGs only the dialog refuses.
 #include "Refusals.h"
 
 #include "Fixtures.h"
@@ -49,7 +50,9 @@ std::string SystemReason(int posixError, long windowsError)
 
 std::string RefusedSource::InContext(const std::string& path) const
 {
-    return (path.empty() ? std::string() : path + ": ") + message + (reason.empty() ? "" : " (" + reason + ")");
+    const Answer answer = Elsewhere();
+    return (path.empty() ? std::string() : path + ": ") + answer.message
+         + (answer.reason.empty() ? "" : " (" + answer.reason + ")");
 }
 
 std::string RefusedSource::MakeIn(const std::filesystem::path& folder) const
@@ -73,16 +76,17 @@ const std::vector<RefusedSource>& RefusedSources()
         // The extension plays no part: only the first bytes say what a file is.
         {"TextFile", "notes.png", Writes([] { return Bytes{'h', 'e', 'l', 'l', 'o', '\n'}; }), Outcome::UnknownFormat,
          kUnknown, "", false},
+        // A JPEG without a JFIF marker: the dialog alone does not know it; the others decode it.
         {"ExifHeader", "header.jpg",
          Writes([] { return Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0}; }), Outcome::UnknownFormat,
-         kUnknown, "a JPEG without a JFIF marker", false},
+         kUnknown, "", false, RefusedSource::Answer{Outcome::DecodeFailed, kDecode, "the data is damaged or truncated"}},
         {"ExifJpeg", "camera.jpg",
          [](const std::string& p) {
              JpegImage jpeg = JpegFromRgb(Gradient(120, 32));
              jpeg.header = JpegHeader::Exif;
              WriteJpeg(p, jpeg);
          },
-         Outcome::UnknownFormat, kUnknown, "a JPEG without a JFIF marker", false},
+         Outcome::UnknownFormat, kUnknown, "", false, RefusedSource::Answer{Outcome::Success, "", ""}},
         {"EightBitBmp", "palette.bmp", Writes([] { return BmpWith([](Bytes& b) { StoreLE16(&b.at(bmp::kBitCountAt), 8); }); }),
          Outcome::UnknownFormat, kUnknown, "an 8-bit BMP", false},
         {"DamagedBmp", "damaged.bmp", Writes([] { return BmpWith([](Bytes& b) { b.resize(1000); }); }),

@@ -167,6 +167,7 @@ std::vector<ValidFile> ValidFiles()
         bool progressive;
         bool subsampled;
         bool adobeInverted;
+        JpegHeader header = JpegHeader::Jfif;
     };
     const JpegRow jpegs[] = {
         {"jpeg-rgb.jpg", JpegColour::Rgb, false, true, true},
@@ -177,6 +178,13 @@ std::vector<ValidFile> ValidFiles()
         {"jpeg-cmyk-adobe.jpg", JpegColour::Cmyk, false, true, true},
         {"jpeg-cmyk-plain.jpg", JpegColour::Cmyk, false, true, false},
         {"jpeg-ycck.jpg", JpegColour::Ycck, false, true, true},
+        // Without a JFIF marker, as cameras and Adobe's applications write them: the dialog
+        // refuses these, every other way converts them.
+        {"jpeg-rgb-exif.jpg", JpegColour::Rgb, false, true, true, JpegHeader::Exif},
+        {"jpeg-rgb-progressive-exif.jpg", JpegColour::Rgb, true, true, true, JpegHeader::Exif},
+        {"jpeg-rgb-no-app-marker.jpg", JpegColour::Rgb, false, true, true, JpegHeader::None},
+        {"jpeg-cmyk-adobe-only.jpg", JpegColour::Cmyk, false, true, true, JpegHeader::None},
+        {"jpeg-ycck-adobe-only.jpg", JpegColour::Ycck, false, true, true, JpegHeader::None},
     };
     for (const JpegRow& row : jpegs)
         c.Add(row.name, Format::Jpeg, true, [&](const std::string& p) {
@@ -184,6 +192,7 @@ std::vector<ValidFile> ValidFiles()
             jpeg.progressive = row.progressive;
             jpeg.subsampled = row.subsampled;
             jpeg.adobeInverted = row.adobeInverted;
+            jpeg.header = row.header;
             return WriteJpeg(p, jpeg);
         });
 

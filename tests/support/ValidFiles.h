@@ -13,7 +13,9 @@ enum class Format { Bmp, Gif, Jpeg, Png };
 struct ValidFile {
     std::string name; // file name with its extension, unique
     Format format;
-    bool convertible; // a 120 x 32 image the engine accepts (the rest are refused for their size or signature)
+    // A 120 x 32 image the engine accepts (the rest are refused for their size); the dialog also
+    // refuses the JPEGs without a JFIF marker.
+    bool convertible;
     std::vector<std::uint8_t> bytes;
 };
 

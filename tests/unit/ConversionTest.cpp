@@ -123,9 +123,13 @@ TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
             WriteBytes(scene.target, oldTarget);
             scene.source = refused.MakeIn(scene.Folder());
             EXPECT_EQ(OutcomeMessage(refused.outcome), refused.message);
-            // The command line's load refuses each case alike, before the dialog's conversion runs.
+            // The command line's load gives each case its answer, alike but for JPEGs without a
+            // JFIF marker, before the dialog's conversion runs.
             ImageBuffer pixels;
-            EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), refused.outcome);
+            EXPECT_EQ(LoadSource(scene.source.c_str(), Geometry(), pixels), refused.Elsewhere().outcome);
+            if (refused.Elsewhere().outcome != Outcome::Success) {
+                EXPECT_EQ(OutcomeMessage(refused.Elsewhere().outcome), refused.Elsewhere().message);
+            }
             EXPECT_EQ(Convert(scene, format), refused.outcome);
             EXPECT_EQ(scene.TemporaryExists(), refused.temporaryLeft);
             EXPECT_EQ(ReadBytes(scene.target), oldTarget);
@@ -134,6 +138,26 @@ TEST(Convert, RefusalsGiveTheirOutcomeAndLeaveTheTargetAlone)
                 EXPECT_TRUE(ReadBmp24(scene.temporary, left) && !(left.width == 120 && left.height == 32));
             }
         }
+}
+
+// The dialog keeps its own detection: a JPEG only with its JFIF marker, as it always was.
+TEST(DetectSource, RefusesAJpegWithoutJfifAndTakesItsJfifTwin)
+{
+    for (const JpegWithoutJfif& kind : JpegsWithoutJfif(Gradient(120, 32))) {
+        SCOPED_TRACE(kind.name);
+        StartDirectory scene;
+        ASSERT_TRUE(WriteJpeg(scene.source, kind.jpeg));
+        SourceKind detected = Jpeg;
+        EXPECT_EQ(DetectSource(scene.source.c_str(), detected), Outcome::UnknownFormat);
+        EXPECT_EQ(detected, Unknown);
+        EXPECT_EQ(Convert(scene), Outcome::UnknownFormat);
+        EXPECT_FALSE(scene.TargetExists());
+
+        ASSERT_TRUE(WriteJpeg(scene.source, kind.WithJfif()));
+        EXPECT_EQ(DetectSource(scene.source.c_str(), detected), Outcome::Success);
+        EXPECT_EQ(detected, Jpeg);
+        EXPECT_EQ(Convert(scene), Outcome::Success);
+    }
 }
 
 TEST(Convert, AStaleTemporaryBitmapIsNeverRead)

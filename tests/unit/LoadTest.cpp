@@ -1,5 +1,6 @@
-// The command line's load step: the decoded pixels from a file or from memory, the size refused
-// before anything is made of it, and the source shared with other readers only.
+// The command line's load step: the decoded pixels from a file or from memory, JPEGs whatever
+// their markers, the size refused before anything is made of it, and the source shared with other
+// readers only.
 #include "convert/load/Load.h"
 #include "convert/pixels/RawWords.h"
 #include "framework/File.h"
@@ -50,6 +51,38 @@ TEST(LoadSource, GivesTheDecodedPixelsFromAFileOrMemoryAndTouchesNothing)
     MemorySource portraitMemory(portrait.data(), portrait.size());
     EXPECT_EQ(LoadSource(portraitMemory, Geometry(), fromMemory), Outcome::WrongDimensions);
     EXPECT_EQ(LoadSource(source.c_str(), Geometry{32, 120}, fromFile), Outcome::Success);
+}
+
+// A JPEG is taken whatever marker follows its start, as libjpeg decodes it: the pixels are those
+// of the same coded data behind a JFIF marker, read from a file, from memory, or as frames.
+TEST(LoadSource, TakesJpegsWithoutJfifWithThePixelsTheirJfifTwinGives)
+{
+    TempDir dir;
+    const std::string source = dir.File("photo.jpg"), twin = dir.File("twin.jpg");
+    for (const JpegWithoutJfif& kind : JpegsWithoutJfif(DistinctColours(120, 32))) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(WriteJpeg(source, kind.jpeg));
+        ASSERT_TRUE(WriteJpeg(twin, kind.WithJfif()));
+        const Bytes bytes = ReadBytes(source);
+        ASSERT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0xFF, 0xD8, 0xFF, kind.firstMarker}));
+
+        ImageBuffer expected, fromFile, fromMemory, frame;
+        ASSERT_EQ(LoadSource(twin.c_str(), Geometry(), expected), Outcome::Success);
+        EXPECT_EQ(LoadSource(source.c_str(), Geometry(), fromFile), Outcome::Success);
+        EXPECT_EQ(fromFile.Bits(), expected.Bits());
+        MemorySource memory(bytes.data(), bytes.size());
+        EXPECT_EQ(LoadSource(memory, Geometry(), fromMemory), Outcome::Success);
+        EXPECT_EQ(fromMemory.Bits(), expected.Bits());
+        MemorySource frames(bytes.data(), bytes.size());
+        int count = 0;
+        EXPECT_EQ(LoadFrames(frames, Geometry(), false, false, [&](ImageBuffer& pixels, std::uint32_t) {
+                      frame = pixels;
+                      ++count;
+                  }),
+                  Outcome::Success);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(frame.Bits(), expected.Bits());
+    }
 }
 
 // Several runs may read one source at once; a holder that shares nothing still keeps it.

@@ -1,4 +1,5 @@
-// Signature detection over a table of leading bytes, including the near misses that must stay Unknown.
+// Signature detection over a table of leading bytes, including the near misses that must stay
+// Unknown, under the dialog's JPEG rule and every other route's.
 #include "convert/load/SourceKind.h"
 #include "framework/Endian.h"
 #include "framework/File.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,7 +50,8 @@ const Bytes kPadding(64, 0x00);
 struct DetectCase {
     const char* name;
     Bytes bytes;
-    SourceKind expected;
+    SourceKind dialog;    // JpegRule::JfifOnly, the dialog's
+    SourceKind anyMarker; // JpegRule::AnyMarker, every other route's
     const char* fileName = "source.img";
 };
 
@@ -66,13 +69,16 @@ TEST_P(DetectSourceKindTest, ClassifiesByLeadingBytesOnly)
     std::string path = dir.File(c.fileName);
     WriteBytes(path, c.bytes);
 
-    CFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
-    EXPECT_EQ(DetectSourceKind(file), c.expected);
+    for (const auto& [rule, expected] : {std::pair{JpegRule::JfifOnly, c.dialog}, std::pair{JpegRule::AnyMarker, c.anyMarker}}) {
+        SCOPED_TRACE(rule == JpegRule::JfifOnly ? "JFIF only" : "any marker");
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+        EXPECT_EQ(DetectSourceKind(file, rule), expected);
 
-    // The same bytes as a source the kit decodes from, in memory.
-    MemorySource memory(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(DetectSourceKind(memory), c.expected);
+        // The same bytes as a source the kit decodes from, in memory.
+        MemorySource memory(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(DetectSourceKind(memory, rule), expected);
+    }
 }
 
 Bytes PngWithByteChanged(std::size_t index, std::uint8_t value)
@@ -92,36 +98,51 @@ Bytes PngAfterTextModeCopy()
 INSTANTIATE_TEST_SUITE_P(
     Signatures, DetectSourceKindTest,
     ::testing::Values(
-        DetectCase{"Bmp24", BitmapHeader(24), Bmp24},
-        DetectCase{"Bmp24HeaderOnly", BitmapHeader(24, bmp::kHeadersSize), Bmp24},
-        DetectCase{"Bmp8", BitmapHeader(8), Unknown},
-        DetectCase{"Bmp16", BitmapHeader(16), Unknown},
-        DetectCase{"Bmp32", BitmapHeader(32), Unknown},
-        DetectCase{"Bmp24BitCountHighByteSet", BitmapHeader(24 + 0x100), Unknown},
-        DetectCase{"Bmp24CutBeforeInfoHeader", BitmapHeader(24, bmp::kHeadersSize - 1), Unknown},
-        DetectCase{"JpegJfif", Concat({kJpegApp0, Text("JFIF"), kPadding}), JpegJfif},
-        DetectCase{"JpegExif", Concat({kJpegApp1, Text("Exif"), kPadding}), Unknown},
-        DetectCase{"JpegJfxx", Concat({kJpegApp0, Text("JFXX"), kPadding}), Unknown},
-        DetectCase{"JpegCutInsideJfif", Concat({kJpegApp0, Text("JFI")}), Unknown},
-        DetectCase{"Gif87a", Concat({Text("GIF87a"), kPadding}), Gif},
-        DetectCase{"Gif89a", Concat({Text("GIF89a"), kPadding}), Gif},
-        DetectCase{"Gif88a", Concat({Text("GIF88a"), kPadding}), Unknown},
-        DetectCase{"GifLowerCase", Concat({Text("GIF89A"), kPadding}), Unknown},
-        DetectCase{"GifExactlySixBytes", Text("GIF89a"), Gif},
-        DetectCase{"Png", Concat({kPngSignature, kPadding}), Png},
-        DetectCase{"PngExactlyEightBytes", kPngSignature, Png},
-        DetectCase{"PngFirstByteChanged", PngWithByteChanged(0, 0x88), Unknown},
-        DetectCase{"PngLastByteChanged", PngWithByteChanged(7, 0x0B), Unknown},
-        DetectCase{"PngTextModeCopy", PngAfterTextModeCopy(), Unknown},
-        DetectCase{"PngNamedBmp", Concat({kPngSignature, kPadding}), Png, "picture.bmp"},
-        DetectCase{"GifNamedPng", Concat({Text("GIF89a"), kPadding}), Gif, "picture.png"},
-        DetectCase{"Empty", Bytes{}, Unknown},
-        DetectCase{"OneByte", Bytes{'B'}, Unknown},
-        DetectCase{"Text", Text("hello, this is not an image at all, just some text\n"), Unknown},
-        DetectCase{"Tiff", Concat({Text("II*\0"), kPadding}), Unknown}),
+        DetectCase{"Bmp24", BitmapHeader(24), Bmp24, Bmp24},
+        DetectCase{"Bmp24HeaderOnly", BitmapHeader(24, bmp::kHeadersSize), Bmp24, Bmp24},
+        DetectCase{"Bmp8", BitmapHeader(8), Unknown, Unknown},
+        DetectCase{"Bmp16", BitmapHeader(16), Unknown, Unknown},
+        DetectCase{"Bmp32", BitmapHeader(32), Unknown, Unknown},
+        DetectCase{"Bmp24BitCountHighByteSet", BitmapHeader(24 + 0x100), Unknown, Unknown},
+        DetectCase{"Bmp24CutBeforeInfoHeader", BitmapHeader(24, bmp::kHeadersSize - 1), Unknown, Unknown},
+        DetectCase{"JpegJfif", Concat({kJpegApp0, Text("JFIF"), kPadding}), Jpeg, Jpeg},
+        // The dialog takes a JPEG only with JFIF; the other routes whatever marker follows the start.
+        DetectCase{"JpegExif", Concat({kJpegApp1, Text("Exif"), kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegJfxx", Concat({kJpegApp0, Text("JFXX"), kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegCutInsideJfif", Concat({kJpegApp0, Text("JFI")}), Unknown, Jpeg},
+        DetectCase{"JpegAdobe", Concat({{0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E}, Text("Adobe"), kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegTablesFirst", Concat({{0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43}, kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegFrameFirst", Concat({{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11}, kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegCommentFirst", Concat({{0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x04}, kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegStartAndOneCode", Bytes{0xFF, 0xD8, 0xFF, 0xE1}, Unknown, Jpeg},
+        DetectCase{"JpegSevenFillBytes", Concat({{0xFF, 0xD8, 0xFF}, Bytes(7, 0xFF), {0xE1}, kPadding}), Unknown, Jpeg},
+        DetectCase{"JpegEightFillBytes", Concat({{0xFF, 0xD8, 0xFF}, Bytes(8, 0xFF), {0xE1}, kPadding}), Unknown, Unknown},
+        DetectCase{"JpegStuffedZeroAfterStart", Concat({{0xFF, 0xD8, 0xFF, 0x00}, kPadding}), Unknown, Unknown},
+        DetectCase{"JpegCodeBelowC0", Concat({{0xFF, 0xD8, 0xFF, 0xBF}, kPadding}), Unknown, Unknown},
+        DetectCase{"JpegNoMarkerAfterStart", Concat({{0xFF, 0xD8, 0xE0, 0x00}, kPadding}), Unknown, Unknown},
+        DetectCase{"JpegStartOnly", Bytes{0xFF, 0xD8, 0xFF}, Unknown, Unknown},
+        DetectCase{"JpegEndMarkerFirst", Concat({{0xFF, 0xD9, 0xFF, 0xE0}, kPadding}), Unknown, Unknown},
+        DetectCase{"Gif87a", Concat({Text("GIF87a"), kPadding}), Gif, Gif},
+        DetectCase{"Gif89a", Concat({Text("GIF89a"), kPadding}), Gif, Gif},
+        DetectCase{"Gif88a", Concat({Text("GIF88a"), kPadding}), Unknown, Unknown},
+        DetectCase{"GifLowerCase", Concat({Text("GIF89A"), kPadding}), Unknown, Unknown},
+        DetectCase{"GifExactlySixBytes", Text("GIF89a"), Gif, Gif},
+        DetectCase{"Png", Concat({kPngSignature, kPadding}), Png, Png},
+        DetectCase{"PngExactlyEightBytes", kPngSignature, Png, Png},
+        DetectCase{"PngFirstByteChanged", PngWithByteChanged(0, 0x88), Unknown, Unknown},
+        DetectCase{"PngLastByteChanged", PngWithByteChanged(7, 0x0B), Unknown, Unknown},
+        DetectCase{"PngTextModeCopy", PngAfterTextModeCopy(), Unknown, Unknown},
+        DetectCase{"PngNamedBmp", Concat({kPngSignature, kPadding}), Png, Png, "picture.bmp"},
+        DetectCase{"GifNamedPng", Concat({Text("GIF89a"), kPadding}), Gif, Gif, "picture.png"},
+        DetectCase{"ExifJpegNamedPng", Concat({kJpegApp1, Text("Exif"), kPadding}), Unknown, Jpeg, "picture.png"},
+        DetectCase{"Empty", Bytes{}, Unknown, Unknown},
+        DetectCase{"OneByte", Bytes{'B'}, Unknown, Unknown},
+        DetectCase{"Text", Text("hello, this is not an image at all, just some text\n"), Unknown, Unknown},
+        DetectCase{"Tiff", Concat({Text("II*\0"), kPadding}), Unknown, Unknown}),
     [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
 
-// A JPEG whose APP0 is not JFIF falls through to the later rules rather than ending detection.
+// For the dialog, a JPEG whose APP0 is not JFIF falls through to the later rules rather than
+// ending detection.
 TEST(DetectSourceKind, JpegWithoutJfifGoesOnToLaterRules)
 {
     TempDir dir;
@@ -129,7 +150,7 @@ TEST(DetectSourceKind, JpegWithoutJfifGoesOnToLaterRules)
     WriteBytes(path, Concat({kJpegApp0, Text("JFXX"), kPadding}));
     CFile file;
     ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
-    EXPECT_EQ(DetectSourceKind(file), Unknown);
+    EXPECT_EQ(DetectSourceKind(file, JpegRule::JfifOnly), Unknown);
     // Detection read past the JPEG test: the position is where the GIF rule left it.
     EXPECT_EQ(file.Seek(0, CFile::current), 6u);
 }
@@ -148,8 +169,10 @@ TEST(DescribeUnrecognised, SaysWhatARefusedFileSeemsToBe)
         {BitmapHeader(16), "a 16-bit BMP"},
         {BitmapHeader(32), "a 32-bit BMP"},
         {Text("BM\x10\0"s), "a BMP cut short"},
-        {Concat({{0xFF, 0xD8, 0xFF, 0xE1, 0, 8}, Text("Exif"), kPadding}), "a JPEG without a JFIF marker"},
-        {Concat({kJpegApp0, Text("JFXX"), kPadding}), "a JPEG without a JFIF marker"},
+        {Bytes{0xFF, 0xD8}, "a JPEG cut short"},
+        {Bytes{0xFF, 0xD8, 0xFF, 0xFF}, "a JPEG cut short"},
+        {Concat({{0xFF, 0xD8, 0xFF, 0x00}, kPadding}), "a JPEG with a damaged first marker"},
+        {Concat({{0xFF, 0xD8, 0x4A, 0x46}, kPadding}), "a JPEG with a damaged first marker"},
         {Concat({Text("GIF88a"), kPadding}), "a GIF of an unknown version"},
         {PngAfterTextModeCopy(), "a PNG with a damaged signature"},
         {Concat({Text("II*\0"s), kPadding}), "a TIFF image"},
@@ -163,7 +186,7 @@ TEST(DescribeUnrecognised, SaysWhatARefusedFileSeemsToBe)
         SCOPED_TRACE(row.said);
         EXPECT_EQ(DescribeUnrecognised(row.head.data(), row.head.size()), row.said);
         MemorySource memory(row.head.data(), row.head.size());
-        EXPECT_EQ(DetectSourceKind(memory), Unknown);
+        EXPECT_EQ(DetectSourceKind(memory, JpegRule::AnyMarker), Unknown);
     }
 }
 } // namespace
