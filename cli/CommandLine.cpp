@@ -89,11 +89,16 @@ bool ApplyFormat(CommandLine& line, const std::string& value, std::string& probl
 
 bool ApplySize(CommandLine& line, const std::string& value, std::string& problem)
 {
+    line.options.sizeFromSource = value == "source";
+    if (line.options.sizeFromSource) {
+        line.options.geometry = Geometry();
+        return true;
+    }
     const std::size_t x = value.find_first_of("xX");
     std::uint64_t width = 0, height = 0;
     if (x == std::string::npos || !ParseNumber(value.substr(0, x), kMaxImagePixels, width)
         || !ParseNumber(value.substr(x + 1), kMaxImagePixels, height)) {
-        problem = "size must be WIDTHxHEIGHT, such as 120x32, not '" + value + "'";
+        problem = "size must be WIDTHxHEIGHT, such as 120x32, or source, not '" + value + "'";
         return false;
     }
     if (!ImageSizeAllowed(width, height)) {
@@ -161,8 +166,9 @@ const Option kOptions[] = {
          return ParseExtension(value, line.extension, problem);
      }},
     {nullptr, "--size", "WxH",
-     "The size every source must have, width x height (default 120x32). Nothing is ever\n"
-     "scaled or cropped: another size is refused with \"Wrong dimensions (not HxW).\"",
+     "The size every source must have, width x height (default 120x32); or source: each\n"
+     "source at its own size (icons of several sizes in one batch). Nothing is ever scaled\n"
+     "or cropped: another size is refused with \"Wrong dimensions (not HxW).\"",
      "pelmorin-cli --size 160x128 splash.png splash.raw", ApplySize},
     {nullptr, "--big-endian", nullptr,
      "Write each word high byte first, as displays fed over SPI commonly take it\n"
@@ -416,9 +422,19 @@ const Option kOptions[] = {
          line.options.panel.pages = true;
          return true;
      }},
+    {nullptr, "--negate", nullptr,
+     "Invert the picture's colours before anything else, as a photographic negative: a\n"
+     "dark logo on white becomes a lit logo on an OLED. The preview shows the negated\n"
+     "picture, which is what the panel lights. To flip stored bits for ink, see --invert.",
+     "pelmorin-cli -f mono --negate dark-logo.png logo.raw",
+     [](CommandLine& line, const std::string&, std::string&) {
+         line.options.negate = true;
+         return true;
+     }},
     {nullptr, "--invert", nullptr,
      "Grey formats: store top - level, for panels and files whose set bits are ink\n"
-     "(e-paper, PBM, XBM). The preview still shows the picture as such a panel shows it.",
+     "(PBM, XBM). The preview still shows the picture as such a panel shows it. To make a\n"
+     "dark picture light up on an OLED, use --negate: --invert changes only the bits.",
      "pelmorin-cli -f mono --invert logo.png logo.raw",
      [](CommandLine& line, const std::string&, std::string&) {
          line.options.panel.invert = true;
@@ -644,9 +660,14 @@ bool CheckCombination(CommandLine& line, std::vector<std::string>& paths, std::s
         problem = "--ext names the targets of --out-dir: give TARGET its full name instead";
     else if (line.previewScaleGiven && options.previewPath.empty())
         problem = "--preview-scale needs --preview";
-    else if (options.fromRaw && (options.dither || options.background))
-        problem = "--dither and --background work on images, not with --from-raw";
-    else if (!options.previewPath.empty() && !PreviewSizeAllowed(options.geometry, options.previewScale))
+    else if (options.fromRaw && (options.dither || options.background || options.negate))
+        problem = "--dither, --background and --negate work on images, not with --from-raw";
+    else if (options.sizeFromSource && options.fromRaw)
+        problem = "a raw file has no size of its own: give --size WIDTHxHEIGHT with --from-raw";
+    else if (options.sizeFromSource && options.testCard)
+        problem = "the test card is drawn at the --size given: give --size WIDTHxHEIGHT with --test-card";
+    // With --size source the preview's size is known once the source is read.
+    else if (!options.previewPath.empty() && !options.sizeFromSource && !PreviewSizeAllowed(options.geometry, options.previewScale))
         problem = "the preview would be over " + std::to_string(kMaxImagePixels) + " pixels: choose a smaller --preview-scale";
     // The test card has no SOURCE.
     else if (options.testCard) {

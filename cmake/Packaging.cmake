@@ -66,7 +66,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${PELMORIN_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "converts small images into raw pixel files for colour displays")
 # One string (CMake would join several with semicolons); lines within 80 columns.
-set(CPACK_PACKAGE_DESCRIPTION "pelmorin-cli turns a 120 x 32 image (24-bit BMP, GIF, JFIF JPEG or PNG)
+set(CPACK_PACKAGE_DESCRIPTION "pelmorin-cli turns a 120 x 32 image (24-bit BMP, GIF, JPEG or PNG)
 into the raw pixel file of a small colour display: 16-bit 5-6-5 words or
 18-bit 6-6-6 values in 32-bit words, the bottom image row first. For build
 pipelines it also converts whole folders, writes C arrays and previews, and

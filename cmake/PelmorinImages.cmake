@@ -1,7 +1,7 @@
 # pelmorin_add_images(): pictures converted into C sources and headers by the firmware's own build.
 #
-#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [LVGL 8|9] [FRAMES]
-#                       [COMPRESS rle|lz4] [OPTIONS <pelmorin-cli option>...])
+#   pelmorin_add_images(<target> SOURCES <image>... [FORMAT <format>] [SIZE <width>x<height>|source]
+#                       [LVGL 8|9] [FRAMES] [COMPRESS rle|lz4] [OPTIONS <pelmorin-cli option>...])
 #
 # Each image becomes <name>.c and <name>.h (name: the image's file name without its extension) in
 # ${CMAKE_CURRENT_BINARY_DIR}/pelmorin/<target>, made by pelmorin-cli --c-array --c-header at build
@@ -10,6 +10,10 @@
 # LOGO_HEIGHT and LOGO_FORMAT (and LOGO_STRIDE for the named formats). FORMAT is one of
 # pelmorin-cli --format's: 16 (the default), 18, rgb565, rgb444, rgb332, rgb666, rgb888, argb8888,
 # argb8565, rgb565a8, mono, gray2, gray4, gray8.
+#
+# SIZE (pelmorin-cli --size) is the size every image must have, such as 48x48, or source: each
+# image at its own size (icons of several sizes). Nothing is scaled; without SIZE the size is
+# 120x32, the converter's default.
 #
 # LVGL 9 or LVGL 8 (pelmorin-cli --lvgl) makes each image an LVGL image: <name>.c holds its pixels
 # and a descriptor named <name> (lv_image_dsc_t; 8: lv_img_dsc_t), which <name>.h declares with
@@ -111,7 +115,7 @@ function(_pelmorin_converter out_command out_depends)
 endfunction()
 
 function(pelmorin_add_images target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "FRAMES" "FORMAT;LVGL;COMPRESS" "SOURCES;OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "FRAMES" "FORMAT;SIZE;LVGL;COMPRESS" "SOURCES;OPTIONS")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "pelmorin_add_images: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -141,6 +145,17 @@ function(pelmorin_add_images target)
       message(FATAL_ERROR "pelmorin_add_images: FORMAT must be one of ${names}, not '${arg_FORMAT}'")
     endif()
     set(format_option --format ${arg_FORMAT})
+  endif()
+  set(size_option)
+  if(DEFINED arg_SIZE OR "SIZE" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    if(NOT arg_SIZE MATCHES "^(source|[1-9][0-9]*[xX][1-9][0-9]*)$")
+      message(FATAL_ERROR "pelmorin_add_images: SIZE must be WIDTHxHEIGHT (such as 48x48) or source, not '${arg_SIZE}'")
+    endif()
+    # OPTIONS --size, as before SIZE was there, still works alone.
+    if(arg_OPTIONS MATCHES "(^|;)--size(=|;|$)")
+      message(FATAL_ERROR "pelmorin_add_images: the size is given twice, as SIZE and in OPTIONS: give SIZE only")
+    endif()
+    set(size_option --size ${arg_SIZE})
   endif()
   set(lvgl_option)
   if(DEFINED arg_LVGL OR "LVGL" IN_LIST arg_KEYWORDS_MISSING_VALUES)
@@ -218,7 +233,7 @@ function(pelmorin_add_images target)
     file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${image}")
     add_custom_command(
       OUTPUT "${c_file}" "${h_file}"
-      COMMAND "${converter}" ${format_option} ${lvgl_option} ${frames_option} ${compress_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
+      COMMAND "${converter}" ${format_option} ${size_option} ${lvgl_option} ${frames_option} ${compress_option} ${arg_OPTIONS} --c-array --c-header "${h_file}" ${depfile_option}
               -- "${image}" "${c_file}"
       DEPENDS "${image}" ${converter_depends}
       ${depfile_argument}

@@ -10,6 +10,7 @@
 #include "convert/panel/Orientation.h"
 #include "convert/load/TestCard.h"
 #include "convert/emit/TargetName.h"
+#include "convert/tone/Negate.h"
 
 #include "framework/File.h"
 #include "imaging/ImageBuffer.h"
@@ -20,9 +21,19 @@
 #include <utility>
 
 namespace {
-// Blends over the background, turns, dithers as asked, and packs.
+// The size a source must have.
+SizeRule SourceSize(const PipelineOptions& options)
+{
+    SizeRule rule(options.geometry);
+    rule.anySize = options.sizeFromSource;
+    return rule;
+}
+
+// Negates, blends over the background, turns, dithers as asked, and packs.
 void Transform(ImageBuffer& pixels, const PipelineOptions& options, PackedImage& image)
 {
+    if (options.negate)
+        Negate(pixels);
     if (options.background)
         BlendOverBackground(pixels, *options.background);
     // Turned first, so that dithering spreads its errors along the panel's own rows.
@@ -75,7 +86,7 @@ Outcome ReadSource(const std::string& path, const PipelineOptions& options, JobF
     if (options.fromRaw)
         return ReadRawSource(*source, options.byteOrder, image, reason);
     ImageBuffer pixels;
-    outcome = LoadSource(*source, options.geometry, pixels, &reason, FormatOf(options.format).HasAlpha());
+    outcome = LoadSource(*source, SourceSize(options), pixels, &reason, FormatOf(options.format).HasAlpha());
     if (outcome != Outcome::Success)
         return outcome;
     source.reset(); // not needed while packing
@@ -108,7 +119,7 @@ Outcome ReadFrames(const std::string& path, const PipelineOptions& options, JobF
     const bool alpha = FormatOf(options.format).HasAlpha();
     // A transparent pixel over nothing stays transparent, to keep or to blend over --background.
     const bool clearCanvas = alpha || options.background.has_value();
-    return LoadFrames(*source, options.geometry, alpha, clearCanvas, [&](ImageBuffer& pixels, std::uint32_t delayMs) {
+    return LoadFrames(*source, SourceSize(options), alpha, clearCanvas, [&](ImageBuffer& pixels, std::uint32_t delayMs) {
         animation.frames.emplace_back();
         Transform(pixels, options, animation.frames.back());
         animation.delaysMs.push_back(delayMs);

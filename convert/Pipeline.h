@@ -20,6 +20,8 @@ enum class TargetKind { Raw, CArray };
 struct PipelineOptions {
     PixelFormat format = PixelFormat::Rgb565;
     Geometry geometry; // the size a source must have; nothing is ever scaled
+    bool sizeFromSource = false; // each source at its own size instead (not for raw files or the test card)
+    bool negate = false;         // the picture's colours inverted before anything else
     ByteOrder byteOrder = ByteOrder::Little;
     TargetKind targetKind = TargetKind::Raw;
     std::string arrayName; // of a C array; empty: made from the target's file name

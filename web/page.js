@@ -28,7 +28,9 @@
     if (value('lvgl')) args.push('--lvgl', value('lvgl'));
     if (value('format') !== '16') args.push('-f', value('format'));
     const size = value('size').trim();
-    if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
+    if (checked('sourcesize')) args.push('--size', 'source');
+    else if (size && size.toLowerCase() !== '120x32') args.push('--size', size);
+    if (checked('negate')) args.push('--negate');
     if (checked('frames')) args.push('--frames');
     if (value('compress')) args.push('--compress', value('compress'));
     if (value('order') === 'big') args.push('--big-endian');
@@ -206,6 +208,7 @@
     allow('bgr', !has.has('grey'));
     allow('nofixedbit', has.has('fixed'));
     allow('invert', has.has('grey'));
+    allow('size', !form.elements.sourcesize.checked);
     form.elements.rows.options[0].textContent =
       pages ? 'top page first (pages)' : lvgl ? "LVGL's: top row first"
         : has.has('bottom-up') ? "the format's: bottom row first" : "the format's: top row first";

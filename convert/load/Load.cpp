@@ -26,7 +26,7 @@ std::string UnrecognisedReason(ImageSource& source)
     return DescribeUnrecognised(head, got);
 }
 
-Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string& reason, bool keepAlpha)
+Outcome Load(ImageSource& source, const SizeRule& rule, ImageBuffer& pixels, std::string& reason, bool keepAlpha)
 {
     const SourceKind kind = DetectSourceKind(source, JpegRule::AnyMarker);
     ThrowIfFailed(source);
@@ -45,7 +45,7 @@ Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels,
         return DecodeOutcome(image);
     }
     // Refused at once: a large image of another size is never copied or packed.
-    if (image.GetWidth() != geometry.width || image.GetHeight() != geometry.height) {
+    if (!rule.Accepts(image.GetWidth(), image.GetHeight())) {
         reason = "the image is " + std::to_string(image.GetWidth()) + "x" + std::to_string(image.GetHeight());
         return Outcome::WrongDimensions;
     }
@@ -54,7 +54,7 @@ Outcome Load(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels,
 }
 } // namespace
 
-Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha, bool clearCanvas,
+Outcome LoadFrames(ImageSource& source, const SizeRule& rule, bool keepAlpha, bool clearCanvas,
                    const FrameHandler& frame, std::string* reason)
 {
     std::string why;
@@ -67,7 +67,7 @@ Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha
     ThrowIfFailed(source);
     if (kind != Gif) {
         ImageBuffer pixels;
-        const Outcome outcome = LoadSource(source, geometry, pixels, reason, keepAlpha);
+        const Outcome outcome = LoadSource(source, rule, pixels, reason, keepAlpha);
         if (outcome == Outcome::Success)
             frame(pixels, 0);
         return outcome;
@@ -83,12 +83,13 @@ Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha
         why = DescribeImageError(error);
     if (error != ImageError::None)
         return refuse(error == ImageError::TooLarge ? Outcome::WrongDimensions : Outcome::DecodeFailed);
-    if (count.screenWidth != geometry.width || count.screenHeight != geometry.height) {
+    if (!rule.Accepts(count.screenWidth, count.screenHeight)) {
         why = "the image is " + std::to_string(count.screenWidth) + "x" + std::to_string(count.screenHeight);
         return refuse(Outcome::WrongDimensions);
     }
     const std::string frames = std::to_string(count.frames) + (count.frames == 1 ? " frame" : " frames");
-    if (count.frames > kMaxAnimationPixels / geometry.PixelCount()) {
+    const Geometry geometry{count.screenWidth, count.screenHeight};
+    if (count.frames > kMaxAnimationPixels / std::max<std::size_t>(geometry.PixelCount(), 1)) {
         why = frames + " of " + std::to_string(geometry.width) + "x" + std::to_string(geometry.height);
         return refuse(Outcome::AnimationTooLarge);
     }
@@ -125,11 +126,11 @@ Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer
     return LoadSource(source, geometry, pixels, reason);
 }
 
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason,
+Outcome LoadSource(ImageSource& source, const SizeRule& rule, ImageBuffer& pixels, std::string* reason,
                    bool keepAlpha)
 {
     std::string why;
-    const Outcome outcome = Load(source, geometry, pixels, why, keepAlpha);
+    const Outcome outcome = Load(source, rule, pixels, why, keepAlpha);
     if (reason)
         *reason = std::move(why);
     return outcome;

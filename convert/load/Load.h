@@ -22,10 +22,10 @@ class ImageSource;
 Outcome LoadSource(const char* sourcePath, const Geometry& geometry, ImageBuffer& pixels,
                    std::string* reason = nullptr);
 
-// The same from a source already open, positioned at its start: a file or bytes in memory.
-// keepAlpha: the alpha of every source that has one, 16-bit PNGs' included, for formats that
-// carry it.
-Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& pixels, std::string* reason = nullptr,
+// The same from a source already open, positioned at its start: a file or bytes in memory, of
+// the size `rule` asks for. keepAlpha: the alpha of every source that has one, 16-bit PNGs'
+// included, for formats that carry it.
+Outcome LoadSource(ImageSource& source, const SizeRule& rule, ImageBuffer& pixels, std::string* reason = nullptr,
                    bool keepAlpha = false);
 
 // Every frame of an open source, positioned at its start, as a viewer shows it: an animated GIF's
@@ -37,7 +37,7 @@ Outcome LoadSource(ImageSource& source, const Geometry& geometry, ImageBuffer& p
 // with the frame count in *reason. A damaged frame is DecodeFailed, its number in *reason; the
 // frames handed over before it are the caller's to drop.
 using FrameHandler = std::function<void(ImageBuffer& pixels, std::uint32_t delayMs)>;
-Outcome LoadFrames(ImageSource& source, const Geometry& geometry, bool keepAlpha, bool clearCanvas,
+Outcome LoadFrames(ImageSource& source, const SizeRule& rule, bool keepAlpha, bool clearCanvas,
                    const FrameHandler& frame, std::string* reason = nullptr);
 
 // The outcome of a source that a decode refused: WrongDimensions when the declared size is over

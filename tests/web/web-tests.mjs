@@ -98,6 +98,7 @@ const optionSets = [
   ['--top-down', '--bgr', '--rotate', '90'],
   ['-f', '18', '--no-fixed-bit', '--round', '--flip', 'horizontal', '--dither', '--big-endian'],
   ['--frames', '--c-array'],
+  ['--size', 'source', '--negate'],
 ];
 
 async function testApi(page) {
@@ -713,6 +714,8 @@ const formatControls = [
   ['bgr', true, ['--bgr']],
   ['nofixedbit', true, ['--no-fixed-bit']],
   ['invert', true, ['--invert']],
+  ['negate', true, ['--negate']],
+  ['sourcesize', true, ['--size', 'source']],
   ['round', true, ['--round']],
   ['frames', true, ['--frames']],
   ['compress', 'lz4', ['--compress', 'lz4']],
