@@ -247,7 +247,7 @@ def main():
                     if header != (number, len(block) - 12, len(raw)):
                         problems.append(f'{label} --compress {method}: block header {header}')
                     payload[method] = block[12:]
-                if rle_decode(payload['rle'], unit) != raw + bytes(-len(raw) % unit):
+                if rle_decode(payload['rle'], unit, len(raw)) != raw:
                     problems.append(f'{label}: our RLE does not decode to the uncompressed target')
                 rle, lz4, greedy = len(payload['rle']), len(payload['lz4']), greedy_rle_length(raw, unit)
                 if rle > greedy:

@@ -6,6 +6,8 @@
 // Written as g(j) = best(j) - j * u, the literal's best start is the window's least g: both are
 // sliding-window minima, kept in monotonic queues. Only the window's best values are held; each
 // unit keeps the block that ends there, and the stream is written from its end backwards.
+// A trailing partial unit ends in a literal: LVGL copies a literal up to the data's end byte for
+// byte, but writes a run that would pass it one unit short, leaving the last bytes unwritten.
 #include "convert/pixels/Rle.h"
 
 #include <algorithm>
@@ -88,6 +90,7 @@ std::vector<std::uint8_t> RleEncode(const std::uint8_t* data, std::size_t size, 
     std::vector<std::uint8_t> block(n + 1);
     MinQueue literals, runs;
     std::size_t runStart = 0; // the first unit of the stretch of equal units ending at i - 1
+    const bool partialTail = size % unitBytes != 0;
     for (std::size_t i = 1; i <= n; ++i) {
         const std::size_t j = i - 1;
         if (j > 0 && !units.Same(j - 1, j)) {
@@ -103,7 +106,7 @@ std::vector<std::uint8_t> RleEncode(const std::uint8_t* data, std::size_t size, 
         const std::uint64_t literalCost = bestAt(literalFrom) + 1 + (i - literalFrom) * u;
         const std::uint64_t runCost = bestAt(runFrom) + 1 + u;
         // A run of one unit costs what a literal of one does: a literal is no shorter there.
-        if (runCost <= literalCost) {
+        if (runCost <= literalCost && !(partialTail && i == n)) {
             best[i % best.size()] = runCost;
             block[i] = static_cast<std::uint8_t>(i - runFrom);
         } else {

@@ -11,7 +11,8 @@
 // The most units one block holds.
 constexpr std::size_t kRleMaxBlockUnits = 127;
 
-// The shortest stream that decodes to `data` padded with zero bytes to a whole unit. Runs and
+// The shortest stream that decodes to `data` padded with zero bytes to a whole unit, its last
+// block a literal where the last unit is partial (as LVGL's decoder needs it). Runs and
 // literals are chosen by dynamic programming over the units, in linear time (the two choices'
 // best starts are sliding-window minima); the extra memory is one byte a unit for the choices.
 std::vector<std::uint8_t> RleEncode(const std::uint8_t* data, std::size_t size, unsigned unitBytes);

@@ -89,9 +89,8 @@ def check_block(label, block, data, method, unit):
     check(compressed == len(payload), f'{label}: compressed_size {compressed}, payload {len(payload)}')
     check(decompressed == len(data), f'{label}: decompressed_size {decompressed}, data {len(data)}')
     if method == 'rle':
-        decoded = rle_decode(payload, unit)
-        padding = -len(data) % unit
-        check(decoded == data + bytes(padding), f'{label}: RLE decodes to other bytes (unit {unit})')
+        decoded = rle_decode(payload, unit, len(data))
+        check(decoded == data, f'{label}: RLE decodes to other bytes as LVGL decodes into the data\'s room (unit {unit})')
         check(len(payload) <= greedy_rle_length(data, unit),
               f'{label}: RLE {len(payload)} bytes, longer than greedy {greedy_rle_length(data, unit)}')
     else:
@@ -138,11 +137,28 @@ def main():
                             check(f.read() == made, f'{label}: read back with --from-raw, made again other bytes')
                         with open(seen, 'rb') as f, open(seen_plain, 'rb') as g:
                             check(f.read() == g.read(), f'{label}: read back with --from-raw, other pixels')
+        check_partial_tail(folder)
         check_c_arrays(folder)
     print(f'{checks} checks, {len(failures)} failed')
     for failure in failures:
         print('FAIL:', failure)
     return 1 if failures else 0
+
+
+def check_partial_tail(folder):
+    """A run into a trailing partial unit: rgb888 with --row-align 16 on a black 5 x 5 image is 80
+    zero bytes, 26 units of 3 and 2 bytes. LVGL writes a run that would pass the data's end one unit
+    short, so the tail has to be a literal."""
+    path = os.path.join(folder, 'black.png')
+    Image.new('RGB', (5, 5)).save(path)
+    shape = ['--size', '5x5', '-f', 'rgb888', '--row-align', '16']
+    plain, packed = os.path.join(folder, 'tail'), os.path.join(folder, 'tail.rle')
+    run(*shape, path, plain)
+    run(*shape, '--compress', 'rle', path, packed)
+    with open(plain, 'rb') as f, open(packed, 'rb') as g:
+        data, block = f.read(), g.read()
+    check(len(data) == 80, f'trailing partial unit: {len(data)} bytes, not 80')
+    check_block('trailing partial unit -f rgb888 --row-align 16', block, data, 'rle', 3)
 
 
 DRIVER = r'''

@@ -51,9 +51,11 @@ Bytes Distinct(std::size_t count, unsigned unit)
     return data;
 }
 
-// The greedy encoder users' converters have: a literal until a run of two units appears.
+// The greedy encoder users' converters have: a literal until a run of two units appears; a
+// trailing partial unit in a literal, as LVGL's decoder needs it.
 Bytes Greedy(const Bytes& data, unsigned unit)
 {
+    const bool partial = data.size() % unit != 0;
     Bytes padded = data;
     padded.resize((data.size() + unit - 1) / unit * unit);
     const std::size_t n = padded.size() / unit;
@@ -63,6 +65,8 @@ Bytes Greedy(const Bytes& data, unsigned unit)
         std::size_t run = 1;
         while (i + run < n && run < 127 && same(i, i + run))
             ++run;
+        if (partial && i + run == n)
+            --run;
         if (run >= 2) {
             out.push_back(static_cast<std::uint8_t>(run));
             out.insert(out.end(), &padded[i * unit], &padded[i * unit] + unit);
@@ -79,8 +83,9 @@ Bytes Greedy(const Bytes& data, unsigned unit)
     return out;
 }
 
-// The fewest bytes any stream takes, by trying every block at every position.
-std::size_t Shortest(const Bytes& data, unsigned unit)
+// The fewest bytes any stream takes, by trying every block at every position; with partialTail,
+// the last block is a literal.
+std::size_t Shortest(const Bytes& data, unsigned unit, bool partialTail)
 {
     const std::size_t n = (data.size() + unit - 1) / unit;
     std::vector<std::size_t> best(n + 1, std::numeric_limits<std::size_t>::max());
@@ -91,7 +96,7 @@ std::size_t Shortest(const Bytes& data, unsigned unit)
             const bool allSame = std::equal(data.begin() + static_cast<std::ptrdiff_t>(i * unit),
                                             data.begin() + static_cast<std::ptrdiff_t>((i + k - 1) * unit),
                                             data.begin() + static_cast<std::ptrdiff_t>((i + 1) * unit));
-            if (allSame)
+            if (allSame && !(partialTail && i + k == n))
                 best[i + k] = std::min(best[i + k], best[i] + 1 + unit);
         }
     return best[n];
@@ -112,6 +117,8 @@ TEST(Rle, ExactStreams)
         {"a literal of 3", {1, 2, 3}, 1, {0x83, 1, 2, 3}},
         {"a literal around a run of two, kept whole", {1, 2, 2, 3}, 1, {0x84, 1, 2, 2, 3}},
         {"a trailing partial unit, padded", {1, 2, 3}, 2, {0x82, 1, 2, 3, 0}},
+        // LVGL writes a run that would pass the data's end one unit short: the tail is a literal.
+        {"a run into a trailing partial unit", {0, 0, 0, 0, 0}, 2, {0x02, 0, 0, 0x81, 0, 0}},
         {"nothing", {}, 2, {}},
     };
     for (const auto& c : cases) {
@@ -173,7 +180,7 @@ TEST(Rle, AsShortAsAnyStreamAndNeverLongerThanGreedy)
         const Bytes stream = RleEncode(data.data(), data.size(), unit);
         Bytes padded = data;
         padded.resize(units * unit);
-        ASSERT_EQ(stream.size(), Shortest(padded, unit)) << "trial " << trial;
+        ASSERT_EQ(stream.size(), Shortest(padded, unit, data.size() != padded.size())) << "trial " << trial;
         const std::size_t greedy = Greedy(data, unit).size();
         ASSERT_LE(stream.size(), greedy) << "trial " << trial;
         shorterThanGreedy += stream.size() < greedy;

@@ -439,7 +439,7 @@ sys.path.insert(0, sys.argv[1])
 from lvgl_rle import rle_decode
 block, data = open(sys.argv[2], 'rb').read(), open(sys.argv[3], 'rb').read()
 method, compressed, size = struct.unpack_from('<3I', block)
-sys.exit(method != 1 or size != len(data) or rle_decode(block[12:12 + compressed], int(sys.argv[4]))[:size] != data)
+sys.exit(method != 1 or size != len(data) or rle_decode(block[12:12 + compressed], int(sys.argv[4]), size) != data)
 `, fileURLToPath(new URL('../compress', import.meta.url)), blockFile, dataFile, String(unit)]);
   return run.status === 0;
 }
