@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process figures with hyperfine: one pelmorin-cli run against the start-up of a bare static
-# executable, and a batch of 1,000 sources in one process.
+# executable, and a batch of 1,000 sources in one process, beside copies of the same files.
+# (bench/instructions.sh counts instructions instead: the same on every run.)
 #
 # Usage: bench/process.sh [BUILD_DIR]    (default build/linux, as `cmake --build --preset linux` makes it)
 set -euo pipefail
@@ -50,6 +51,13 @@ hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/formats.csv"
   --command-name 'pelmorin-cli --out-dir DIR -f mono' "$cli --out-dir $work/out -f mono $sources" \
   --command-name 'pelmorin-cli --out-dir DIR -f argb8888' "$cli --out-dir $work/out -f argb8888 $sources"
 
+# The batch beside cp -r of the sources' folder into a new one, in one hyperfine run (goal: at
+# most 1.5 times the copy).
+hyperfine --shell=none --warmup 3 --min-runs 20 --export-csv "$work/copy.csv" \
+  --prepare "rm -rf $work/out" \
+  --command-name 'cp -r SOURCES DIR (1000 sources)' "cp -r $work/sources $work/out" \
+  --command-name 'pelmorin-cli --out-dir DIR (1000 sources)' "$cli --out-dir $work/out $sources"
+
 # Rewriting 1,000 existing targets, each replaced whole (written beside it, then renamed over it),
 # beside cp over the same existing files, which truncates and rewrites them in place
 # (goal: within 1.5 times the copy). The first warm-up run makes the files both then rewrite.
@@ -70,7 +78,9 @@ awk -F, 'FNR == 1 { next }
     printf "batch of 1,000 sources in one process: %.0f files/s\n", 1000 / batch
     printf "batches of 1,000 against a plain copy: %.2f times (rgb565), %.2f (mono), %.2f (argb8888)\n",
       format[3] / format[2], format[4] / format[2], format[5] / format[2]
+    printf "batch of 1,000 against cp -r of the same files: %.2f times\n", copy[3] / copy[2]
     printf "1,000 existing targets rewritten against cp over existing files: %.2f times\n", rewrite[3] / rewrite[2]
   }
   FILENAME ~ /formats.csv/ { format[FNR] = $2 }
-  FILENAME ~ /rewrite.csv/ { rewrite[FNR] = $2 }' "$work/one.csv" "$work/batch.csv" "$work/formats.csv" "$work/rewrite.csv"
+  FILENAME ~ /copy.csv/ { copy[FNR] = $2 }
+  FILENAME ~ /rewrite.csv/ { rewrite[FNR] = $2 }' "$work/one.csv" "$work/batch.csv" "$work/formats.csv" "$work/copy.csv" "$work/rewrite.csv"

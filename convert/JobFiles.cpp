@@ -53,7 +53,9 @@ Outcome SystemFiles::OpenSource(const std::string& path, std::uint64_t limit, st
             source = std::make_unique<HeldSource>(std::move(bytes));
         return read;
     }
-    auto file = std::make_unique<FileSource>();
+    // Default-initialised, not make_unique's value-initialisation: that zeroed the 16 KiB read
+    // buffer, which reads fill, for every source.
+    std::unique_ptr<FileSource> file(new FileSource);
     long osError = 0;
     if (!file->Open(path.c_str(), osError)) {
         reason = SystemErrorText(osError).str();

@@ -111,6 +111,27 @@ bool ReadHeader(png_structp png, png_infop info, Header* header)
     return true;
 }
 
+// One row of 8-bit RGB or RGBA samples as BGR (and its alpha where kept): the common row
+// without the choices ReadPixels makes for every pixel of the others.
+void CopyRow8(const png_byte* in, png_uint_32 columns, int channels, std::uint8_t* out, std::uint8_t* alphaOut)
+{
+    if (channels == 3) {
+        for (const png_byte* end = in + std::size_t{columns} * 3; in != end; in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+        return;
+    }
+    for (png_uint_32 x = 0; x < columns; ++x, in += channels, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        if (alphaOut)
+            alphaOut[x] = in[3];
+    }
+}
+
 bool ReadPixels(png_structp png, png_infop info, const Header* header, const Target* target)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -143,6 +164,10 @@ bool ReadPixels(png_structp png, png_infop info, const Header* header, const Tar
             const png_uint_32 y = y0 + r * dy;
             std::uint8_t* out = image.RowFromTop(y);
             std::uint8_t* alphaOut = target->keepAlpha ? image.AlphaRowFromTop(y) : nullptr;
+            if (!adam7 && !target->blend && bytesPerSample == 1) {
+                CopyRow8(row, columns, channels, out, channels == 4 ? alphaOut : nullptr);
+                continue;
+            }
             for (png_uint_32 i = 0; i < columns; ++i) {
                 const png_byte* in = row + static_cast<size_t>(i) * channels * bytesPerSample;
                 const png_uint_32 x = x0 + i * dx;

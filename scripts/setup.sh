@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-apps
-  imagemagick hyperfine time lintian
+  imagemagick hyperfine time lintian valgrind
   python3-pil python3-lz4 netpbm libpixman-1-0
   emscripten chromium
 )

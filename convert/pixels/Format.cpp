@@ -1,9 +1,11 @@
 // Packing a colour into a word of any layout, and reading the colour back, by the format's row.
 #include "convert/pixels/Format.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
-#include <optional>
+#include <utility>
 
 const FormatRow* FindFormat(const char* name)
 {
@@ -54,34 +56,70 @@ Colour ShownColour(const WordLayout& layout, std::uint32_t word)
             Take(layout.BlueField(), word, layout.levels)};
 }
 
-LayoutTables::LayoutTables(const WordLayout& layout) : isGrey(layout.Row().IsGrey())
+namespace {
+// A channel's entry for each 8-bit value with the fixed bits: PackWord of a colour whose other
+// channels are 0 (which place as 0 at any levels). The levels are a constant in each loop, so
+// that a table costs a few instructions an entry rather than PackWord's hundred.
+template <Levels L>
+void FillChannel(std::uint32_t* table, ChannelField field, std::uint32_t fixed)
 {
+    const std::uint32_t top = field.Top();
     for (unsigned c = 0; c < 256; ++c) {
         const auto v = static_cast<std::uint8_t>(c);
-        if (isGrey) {
+        // Shifted levels as ChannelLevel makes them, the field's bits taken as they are rather
+        // than counted from its top for every entry.
+        const std::uint32_t level = L == Levels::Shift ? v >> (8 - field.bits) : ChannelLevel(v, top, L);
+        table[c] = (field.bits == 0 ? 0u : level << field.shift) | fixed;
+    }
+}
+
+void FillChannel(std::uint32_t* table, ChannelField field, Levels levels, std::uint32_t fixed)
+{
+    switch (levels) {
+    case Levels::Truncate: return FillChannel<Levels::Truncate>(table, field, fixed);
+    case Levels::Shift: return FillChannel<Levels::Shift>(table, field, fixed);
+    case Levels::Round: return FillChannel<Levels::Round>(table, field, fixed);
+    }
+}
+
+template <std::size_t Index>
+const LayoutTables& PlainTables()
+{
+    static const LayoutTables tables(WordLayout::Of(static_cast<PixelFormat>(Index)));
+    return tables;
+}
+
+template <std::size_t... Index>
+constexpr auto PlainTablesMakers(std::index_sequence<Index...>)
+{
+    return std::array<const LayoutTables& (*)(), sizeof...(Index)>{&PlainTables<Index>...};
+}
+} // namespace
+
+LayoutTables::LayoutTables(const WordLayout& layout) : isGrey(layout.Row().IsGrey())
+{
+    if (isGrey) {
+        for (unsigned c = 0; c < 256; ++c) {
             red[c] = c * 19595u;
             green[c] = c * 38470u;
             blue[c] = c * 7471u;
-            grey[c] = PackWord(layout, {v, v, v});
-        } else {
-            red[c] = PackWord(layout, {v, 0, 0});
-            green[c] = PackWord(layout, {0, v, 0});
-            blue[c] = PackWord(layout, {0, 0, v});
-            grey[c] = 0;
+            grey[c] = GreyLevel(layout, static_cast<std::uint8_t>(c)); // GreyOf(c, c, c) is c
         }
+        return;
     }
+    const std::uint32_t fixed = layout.fixedBit ? layout.Row().fixedBits : 0u;
+    FillChannel(red, layout.RedField(), layout.levels, fixed);
+    FillChannel(green, layout.Row().green, layout.levels, fixed);
+    FillChannel(blue, layout.BlueField(), layout.levels, fixed);
+    std::fill(std::begin(grey), std::end(grey), 0u);
 }
 
 const LayoutTables& TablesOf(const WordLayout& plainLayout)
 {
-    // Made on first use, one set a format.
-    static const auto* const tables = [] {
-        static std::optional<LayoutTables> made[std::size(kFormatRows)];
-        for (const FormatRow& row : kFormatRows)
-            made[static_cast<std::size_t>(row.format)].emplace(WordLayout::Of(row.format));
-        return made;
-    }();
-    return *tables[static_cast<std::size_t>(plainLayout.format)];
+    // A format's set is made on its first use (thread-safe, as any local static): a run packs
+    // in one format, and making all fourteen was most of a one-file run's instructions.
+    static constexpr auto makers = PlainTablesMakers(std::make_index_sequence<std::size(kFormatRows)>{});
+    return makers[static_cast<std::size_t>(plainLayout.format)]();
 }
 
 void PackPixels(const LayoutTables& tables, const std::uint8_t* bgr, std::size_t count, std::uint32_t* words)

@@ -26,10 +26,18 @@ PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const Panel
         const std::uint32_t y = FileRow(panel.rows, image.geometry.height, i);
         PackPixels(tables, pixels.RowFromTop(y), image.geometry.width, words);
         if (alpha) {
-            // The source's own alpha, opaque where it has none.
-            const std::uint8_t* a = pixels.HasAlpha() ? pixels.AlphaRowFromTop(y) : nullptr;
-            for (std::uint32_t x = 0; x < image.geometry.width; ++x)
-                words[x] |= PackAlpha(layout, a ? a[x] : 255u);
+            // The source's own alpha, opaque where it has none; the row's loop holds only the
+            // alpha's shift (PackAlpha's), so that alpha formats cost little more than others.
+            const unsigned shift = layout.Row().alpha.shift;
+            if (pixels.HasAlpha()) {
+                const std::uint8_t* a = pixels.AlphaRowFromTop(y);
+                for (std::uint32_t x = 0; x < image.geometry.width; ++x)
+                    words[x] |= std::uint32_t{a[x]} << shift;
+            } else {
+                const std::uint32_t opaque = PackAlpha(layout, 255u);
+                for (std::uint32_t x = 0; x < image.geometry.width; ++x)
+                    words[x] |= opaque;
+            }
         }
     }
     return image;
@@ -178,14 +186,23 @@ std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
                     out[x] = static_cast<std::uint8_t>(words[x]);
                 break;
             }
-            // A byte at a time, its pixels gathered in a register.
+            // A byte at a time, its pixels gathered in a register: shifted in from the right
+            // with the first pixel highest (msb), or each at its own offset (lsb), as PackedShift
+            // places them, without working out each pixel's offset.
             const std::uint32_t top = (1u << bits) - 1u;
             const std::uint32_t perByte = 8 / bits;
+            const bool msbFirst = bitOrder == BitOrder::MsbFirst;
             for (std::uint32_t x = 0; x < width; x += perByte) {
                 const std::uint32_t count = std::min(perByte, width - x);
                 unsigned byte = 0;
-                for (std::uint32_t k = 0; k < count; ++k)
-                    byte |= (words[x + k] & top) << PackedShift(k, bits, bitOrder);
+                if (msbFirst) {
+                    for (std::uint32_t k = 0; k < count; ++k)
+                        byte = byte << bits | (words[x + k] & top);
+                    byte <<= (perByte - count) * bits;
+                } else {
+                    for (std::uint32_t k = 0, shift = 0; k < count; ++k, shift += bits)
+                        byte |= (words[x + k] & top) << shift;
+                }
                 *out++ = static_cast<std::uint8_t>(byte);
             }
             break;
