@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 PackedImage PackImage(PixelFormat format, const ImageBuffer& pixels, const PanelFit& panel)
 {
@@ -118,6 +119,47 @@ unsigned PackedShift(std::uint32_t x, unsigned bits, BitOrder order)
 
 // The bit of page row k (0 at the page's top) in its column's byte.
 unsigned PageBit(unsigned k, BitOrder order) { return order == BitOrder::LsbFirst ? k : 7 - k; }
+
+// One byte of packed pixels from the words of its 8 / Bits pixels, each where PackedShift puts
+// it; the pixels are spelt out at compile time, so a byte costs a few instructions a pixel.
+template <unsigned Bits, BitOrder Order, std::size_t... K>
+unsigned PackedByte(const std::uint32_t* words, std::index_sequence<K...>)
+{
+    constexpr std::uint32_t top = (1u << Bits) - 1u;
+    return (((words[K] & top) << (Order == BitOrder::MsbFirst ? 8 - Bits - K * Bits : K * Bits)) | ...);
+}
+
+// A row of packed pixels: whole bytes, then the last one partly filled.
+template <unsigned Bits, BitOrder Order>
+void PackedRow(const std::uint32_t* words, std::uint32_t width, std::uint8_t* out)
+{
+    constexpr std::uint32_t perByte = 8 / Bits;
+    std::uint32_t x = 0;
+    for (; width - x >= perByte; x += perByte)
+        *out++ = static_cast<std::uint8_t>(PackedByte<Bits, Order>(words + x, std::make_index_sequence<perByte>{}));
+    if (x == width)
+        return;
+    unsigned byte = 0;
+    for (std::uint32_t k = 0; x + k < width; ++k)
+        byte |= (words[x + k] & ((1u << Bits) - 1u)) << PackedShift(k, Bits, Order);
+    *out = static_cast<std::uint8_t>(byte);
+}
+
+// Packed formats have 1, 2, 4 or 8 bits a pixel: RawBytes copies bytes and instantiates the rest.
+constexpr bool PackedBitsAreWhole()
+{
+    for (const FormatRow& row : kFormatRows)
+        if (row.kind == FormatKind::PackedBits && 8 % row.bitsPerPixel != 0)
+            return false;
+    return true;
+}
+static_assert(PackedBitsAreWhole(), "a packed format RawBytes cannot pack");
+
+template <unsigned Bits>
+void PackedRow(const std::uint32_t* words, std::uint32_t width, BitOrder order, std::uint8_t* out)
+{
+    (order == BitOrder::MsbFirst ? PackedRow<Bits, BitOrder::MsbFirst> : PackedRow<Bits, BitOrder::LsbFirst>)(words, width, out);
+}
 } // namespace
 
 std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
@@ -186,25 +228,8 @@ std::vector<std::uint8_t> RawBytes(const PackedImage& image, ByteOrder order)
                     out[x] = static_cast<std::uint8_t>(words[x]);
                 break;
             }
-            // A byte at a time, its pixels gathered in a register: shifted in from the right
-            // with the first pixel highest (msb), or each at its own offset (lsb), as PackedShift
-            // places them, without working out each pixel's offset.
-            const std::uint32_t top = (1u << bits) - 1u;
-            const std::uint32_t perByte = 8 / bits;
-            const bool msbFirst = bitOrder == BitOrder::MsbFirst;
-            for (std::uint32_t x = 0; x < width; x += perByte) {
-                const std::uint32_t count = std::min(perByte, width - x);
-                unsigned byte = 0;
-                if (msbFirst) {
-                    for (std::uint32_t k = 0; k < count; ++k)
-                        byte = byte << bits | (words[x + k] & top);
-                    byte <<= (perByte - count) * bits;
-                } else {
-                    for (std::uint32_t k = 0, shift = 0; k < count; ++k, shift += bits)
-                        byte |= (words[x + k] & top) << shift;
-                }
-                *out++ = static_cast<std::uint8_t>(byte);
-            }
+            // A byte at a time, its pixels gathered in a register.
+            (bits == 1 ? PackedRow<1> : bits == 2 ? PackedRow<2> : PackedRow<4>)(words, width, bitOrder, out);
             break;
         }
         }
