@@ -314,13 +314,6 @@ OpenFiles& HeldFiles()
     static OpenFiles files;
     return files;
 }
-
-struct stat StatOf(int fd)
-{
-    struct stat info {};
-    fstat(fd, &info);
-    return info;
-}
 } // namespace
 
 CFileException::Cause FileCauseOf(long osError)
@@ -365,6 +358,9 @@ bool CFile::Open(const char* fileName, unsigned openFlags)
         return FailOpen(error);
     }
     m_fd = fd;
+    m_held = true;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
     m_strFileName = fileName;
     m_lOpenError = 0;
     return true;
@@ -380,9 +376,8 @@ bool CFile::CreateNew(const char* systemPath, const char* shownName, unsigned op
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return FailOpen(errno);
-    const struct stat info = StatOf(fd);
-    HeldFiles().Claim(info.st_dev, info.st_ino, false); // new, so nobody else holds it
-    m_fd = fd;
+    m_fd = fd; // new and of a name no other open asks for: not among the held files
+    m_held = false;
     m_strFileName = shownName;
     m_lOpenError = 0;
     return true;
@@ -392,8 +387,9 @@ bool CFile::CloseChecked(long& osError)
 {
     osError = 0;
     if (m_fd >= 0) {
-        const struct stat info = StatOf(m_fd);
-        HeldFiles().Release(info.st_dev, info.st_ino);
+        if (m_held)
+            HeldFiles().Release(static_cast<dev_t>(m_device), static_cast<ino_t>(m_inode));
+        m_held = false;
         // Some file systems (NFS, quotas) report a failed write only here; EINTR still closed it.
         if (::close(m_fd) != 0 && errno != EINTR)
             osError = errno;
@@ -410,8 +406,9 @@ bool CFile::IsOpen() const
 void CFile::ReleaseHandle()
 {
     if (m_fd >= 0) {
-        struct stat info = StatOf(m_fd);
-        HeldFiles().Release(info.st_dev, info.st_ino);
+        if (m_held)
+            HeldFiles().Release(static_cast<dev_t>(m_device), static_cast<ino_t>(m_inode));
+        m_held = false;
         ::close(m_fd);
         m_fd = -1;
     }

@@ -111,6 +111,10 @@ private:
     void* m_hFile = nullptr;
 #else
     int m_fd = -1;
+    // The file's identity while this holds it among the open files (none for a new temporary
+    // file nobody else can name): kept, so that closing needs no second look at it.
+    bool m_held = false;
+    std::uint64_t m_device = 0, m_inode = 0;
 #endif
 };
 

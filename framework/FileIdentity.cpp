@@ -14,13 +14,35 @@
 #endif
 
 namespace {
+namespace fs = std::filesystem;
+
+// A folder made absolute and normal, links resolved as far as it exists. A batch's targets share
+// one folder: it is worked out once, not once a target (each a dozen system calls).
+fs::path FullFolder(const fs::path& folder, std::error_code& error)
+{
+    thread_local fs::path lastFolder, lastFull;
+    thread_local bool known = false;
+    if (known && folder == lastFolder)
+        return lastFull;
+    fs::path full = fs::weakly_canonical(fs::absolute(folder, error), error);
+    known = !error;
+    lastFolder = folder;
+    lastFull = full;
+    return full;
+}
+
 std::string FullPath(const std::string& path)
 {
-    namespace fs = std::filesystem;
     std::error_code error;
-    fs::path full = fs::weakly_canonical(fs::absolute(fs::u8path(path), error), error);
+    const fs::path given = fs::u8path(path);
+    const fs::path name = given.filename();
+    // A file that does not exist: its folder's full path and its name ("." and ".." are no names).
+    const fs::path folder = given.has_parent_path() ? given.parent_path() : fs::path(".");
+    fs::path full = !name.empty() && name != "." && name != ".."
+                      ? (FullFolder(folder, error) / name).lexically_normal()
+                      : fs::weakly_canonical(fs::absolute(given, error), error);
     if (error)
-        full = fs::u8path(path).lexically_normal();
+        full = given.lexically_normal();
     std::string text = full.u8string();
 #ifdef _WIN32
     // Windows compares names without regard to case, and takes '/' for '\'.

@@ -16,22 +16,22 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 // A temporary file still to be removed when the process is told to stop. Entries form a list that
-// the signal handler walks without locking: it is changed only with those signals blocked.
+// a signal handler may walk at any moment without a lock: each change is one atomic store of a
+// pointer, after which the list is whole again (threads take the mutex among themselves).
 struct TemporaryRegistration {
     std::string path;
     TemporaryRegistration* previous = nullptr;
-    TemporaryRegistration* next = nullptr;
+    std::atomic<TemporaryRegistration*> next{nullptr};
 };
 
 namespace {
 std::mutex g_registryMutex;
-TemporaryRegistration* volatile g_temporaries = nullptr;
+std::atomic<TemporaryRegistration*> g_temporaries{nullptr};
 
 // Longest part of the replaced file's name kept in the temporary's, so that ".NAME.XXXXXX.tmp"
 // stays within the 255 bytes a name may take.
@@ -41,13 +41,14 @@ constexpr std::size_t kMaxNamePart = 200;
 std::string TemporaryName(const std::string& path)
 {
     static std::atomic<std::uint64_t> counter{0};
+#ifdef _WIN32
+    static const std::uint64_t process = GetCurrentProcessId();
+#else
+    static const std::uint64_t process = static_cast<std::uint64_t>(getpid());
+#endif
     std::uint64_t seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())
                        ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-#ifdef _WIN32
-    seed ^= static_cast<std::uint64_t>(GetCurrentProcessId()) << 32;
-#else
-    seed ^= static_cast<std::uint64_t>(getpid()) << 32;
-#endif
+    seed ^= process << 32;
     // splitmix64's finaliser spreads every bit of the seed over the suffix.
     seed = (seed ^ (seed >> 30)) * 0xBF58476D1CE4E5B9ull;
     seed = (seed ^ (seed >> 27)) * 0x94D049BB133111EBull;
@@ -80,7 +81,7 @@ void RemoveFile(const std::string& path)
 BOOL WINAPI RemoveTemporaries(DWORD)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (auto* entry = g_temporaries; entry; entry = entry->next)
+    for (auto* entry = g_temporaries.load(); entry; entry = entry->next.load())
         DeleteFileA(entry->path.c_str());
     return FALSE;
 }
@@ -91,11 +92,6 @@ void InstallSignalHandlers()
     std::call_once(installed, [] { SetConsoleCtrlHandler(RemoveTemporaries, TRUE); });
 }
 
-// Blocks nothing on Windows: the console's handler runs on a thread of its own and takes the lock.
-class SignalsBlocked {
-public:
-    ~SignalsBlocked() {}
-};
 
 #else
 
@@ -108,7 +104,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveTemporaries(int signal)
 {
-    for (auto* entry = g_temporaries; entry; entry = entry->next)
+    for (auto* entry = g_temporaries.load(); entry; entry = entry->next.load())
         ::unlink(entry->path.c_str());
     // SA_RESETHAND restored the default action: the signal, pending until this handler returns,
     // then ends the process as it would have, and the shell sees death by it.
@@ -136,31 +132,16 @@ void InstallSignalHandlers()
     });
 }
 
-// While the list changes, its handler cannot run on this thread.
-class SignalsBlocked {
-public:
-    SignalsBlocked()
-    {
-        sigset_t blocked;
-        sigemptyset(&blocked);
-        for (const int signal : kStopSignals)
-            sigaddset(&blocked, signal);
-        pthread_sigmask(SIG_BLOCK, &blocked, &m_previous);
-    }
-    ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    SignalsBlocked(const SignalsBlocked&) = delete;
-    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t m_previous;
-};
-
-// The file a symbolic link points to, through links of links; `path` itself when it is none.
-std::string LinkedFile(std::string path)
+// The file a symbolic link points to, through links of links; `path` itself when it is none. What
+// the last look found of it goes to `info`, and whether it exists.
+std::string LinkedFile(std::string path, struct stat& info, bool& exists)
 {
+    exists = false;
     for (int hops = 0; hops < 40; ++hops) { // as the kernel's own limit on links
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        if (lstat(path.c_str(), &info) != 0)
+            return path;
+        exists = !S_ISLNK(info.st_mode);
+        if (exists)
             return path;
         char link[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), link, sizeof link);
@@ -169,7 +150,8 @@ std::string LinkedFile(std::string path)
         const std::string target(link, static_cast<std::size_t>(length));
         path = target.front() == '/' ? target : path.substr(0, FileNameStart(path)) + target;
     }
-    return path; // a loop of links: opening it says so
+    exists = true; // a loop of links, left a link: opened in place, where the system says so
+    return path;
 }
 
 #endif
@@ -178,24 +160,24 @@ void Register(TemporaryRegistration& entry)
 {
     InstallSignalHandlers();
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    SignalsBlocked blocked;
+    TemporaryRegistration* const first = g_temporaries.load();
     entry.previous = nullptr;
-    entry.next = g_temporaries;
-    if (entry.next)
-        entry.next->previous = &entry;
-    g_temporaries = &entry;
+    entry.next.store(first);
+    if (first)
+        first->previous = &entry;
+    g_temporaries.store(&entry); // whole, its path included, before a handler can see it
 }
 
 void Unregister(TemporaryRegistration& entry)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
-    SignalsBlocked blocked;
+    TemporaryRegistration* const next = entry.next.load();
     if (entry.previous)
-        entry.previous->next = entry.next;
+        entry.previous->next.store(next);
     else
-        g_temporaries = entry.next;
-    if (entry.next)
-        entry.next->previous = entry.previous;
+        g_temporaries.store(next);
+    if (next)
+        next->previous = entry.previous;
 }
 } // namespace
 
@@ -325,8 +307,7 @@ bool PutInPlace(const std::string& temporaryPath, const ReplaceTarget& where, lo
 ReplaceTarget Find(const std::string& name)
 {
     ReplaceTarget where;
-    where.path = LinkedFile(name);
-    where.exists = stat(where.path.c_str(), &where.info) == 0;
+    where.path = LinkedFile(name, where.info, where.exists);
     // A device or a FIFO is opened once, in place: a reader of a FIFO stops at the first close.
     // A directory is refused there.
     where.inPlace = where.exists && !S_ISREG(where.info.st_mode);
