@@ -24,6 +24,17 @@ done
 
 results=()
 failed=0
+timings=() # each step's seconds, for the summary: where the time goes
+
+# Runs a step (the rest of the arguments) and notes how long it took under NAME; its status passes through.
+timed() {
+  local name=$1 began=$SECONDS rc
+  shift
+  "$@"
+  rc=$?
+  timings+=("$(printf '%6d s  %s' $((SECONDS - began)) "$name")")
+  return $rc
+}
 
 banner() { printf '\n==== %s\n' "$*"; }
 record() { # status what [detail lines...]
@@ -94,7 +105,7 @@ run_scripts() {
     [[ -x $script ]] || { record FAIL "$script" "not executable"; continue; }
     found=1
     banner "script: $script"
-    scripts/with-display.sh timeout "${PELMORIN_SCRIPT_TIMEOUT:-1800}" "$script"
+    timed "$script" scripts/with-display.sh timeout "${PELMORIN_SCRIPT_TIMEOUT:-1800}" "$script"
     rc=$?
     if ((rc == 0)); then record PASS "$script"; else record FAIL "$script" "exit status $rc"; fi
   done
@@ -106,7 +117,7 @@ start=$SECONDS
 mkdir -p build
 if [[ ${PELMORIN_SKIP_SETUP:-0} != 1 ]]; then
   banner "setup"
-  if ! scripts/setup.sh; then
+  if ! timed setup scripts/setup.sh; then
     echo "test: set-up failed" >&2
     exit 1
   fi
@@ -115,12 +126,12 @@ fi
 for stage in "${stages[@]}"; do
   case $stage in
     linux)
-      build_tree linux && run_ctest linux
+      timed "linux: build" build_tree linux && timed "linux: ctest" run_ctest linux
       ;;
     windows)
-      if build_tree windows; then
+      if timed "windows: build" build_tree windows; then
         check_windows_imports
-        run_ctest windows env PELMORIN_XVFB=1 scripts/with-display.sh
+        timed "windows: ctest" run_ctest windows env PELMORIN_XVFB=1 scripts/with-display.sh
       fi
       ;;
     scripts)
@@ -130,6 +141,9 @@ for stage in "${stages[@]}"; do
 done
 pelmorin_wine_stop
 
+banner "time by step"
+printf '%s\n' "${timings[@]}"
+printf '%6d s  in all\n' $((SECONDS - start))
 banner "summary ($((SECONDS - start)) s)"
 printf '%s\n' "${results[@]}"
 if ((failed)); then
