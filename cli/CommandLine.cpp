@@ -335,7 +335,6 @@ const Option kOptions[] = {
          line.frameCountGiven = true;
          return true;
      }},
-    // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--lvgl", "8|9",
      "Write TARGET as an LVGL image of the --format given, for LVGL 8.3 or 9: its binary\n"
      "image file (a header, an indexed image's grey palette, the pixels), or with --c-array\n"
@@ -384,6 +383,7 @@ const Option kOptions[] = {
          line.decoderDir = value;
          return true;
      }},
+    // The panel fit: how the panel takes its words, and the test card that shows it.
     {nullptr, "--top-down", nullptr,
      "Write the rows top row first, as display libraries that draw the first row at the\n"
      "top expect (the default for the named formats; 16 and 18 write the bottom row first,\n"

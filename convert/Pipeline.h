@@ -1,6 +1,7 @@
-// The command line's conversion, one way whatever is asked: open the source and load it (or read
-// a raw file back, or draw the test card), transform as asked (background, turn and mirror,
-// dither), pack once, emit (raw bytes in either order, C source, preview PNG) through JobFiles.
+// The conversion of the command line, the CMake function and the web page, one way whatever is
+// asked: open the source and load it (or read a raw file back, or draw the test card), transform as
+// asked (negate, background, turn and mirror, dither), pack once, make the container (LVGL image,
+// compressed block), emit (raw bytes, C source, preview PNG, frames) through JobFiles.
 #pragma once
 
 #include "convert/JobFiles.h"
