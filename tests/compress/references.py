@@ -23,9 +23,12 @@ from PIL import Image
 
 from lvgl_rle import greedy_rle_length, rle_decode
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from tally import Tally, run_cli  # noqa: E402
+
 CLI = sys.argv[1]
-failures = []
-checks = 0
+tally = Tally('compress references')
+check = tally.check
 
 # The RLE unit of each format: ceil(bits a pixel / 8) of the pixel as the file stores it (a 6-6-6
 # value fills a 4-byte word; rgb565a8's planes are one stream of 2-byte units, as LVGL has it).
@@ -35,19 +38,8 @@ LVGL9 = ['rgb565', 'rgb565a8', 'rgb888', 'argb8888', 'gray8', 'mono', 'gray2', '
 METHODS = {'rle': 1, 'lz4': 2}
 
 
-def check(condition, what):
-    global checks
-    checks += 1
-    if not condition:
-        failures.append(what)
-    return condition
-
-
 def run(*args):
-    result = subprocess.run([CLI, *args], capture_output=True)
-    if result.returncode != 0:
-        raise RuntimeError(f'pelmorin-cli {" ".join(args)}: exit {result.returncode}: {result.stderr.decode()}')
-    return result
+    return run_cli(CLI, *args)
 
 
 def images(folder):
@@ -139,10 +131,7 @@ def main():
                             check(f.read() == g.read(), f'{label}: read back with --from-raw, other pixels')
         check_partial_tail(folder)
         check_c_arrays(folder)
-    print(f'{checks} checks, {len(failures)} failed')
-    for failure in failures:
-        print('FAIL:', failure)
-    return 1 if failures else 0
+    return tally.report()
 
 
 def check_partial_tail(folder):

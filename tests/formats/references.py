@@ -17,23 +17,19 @@ import tempfile
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from tally import Tally, run_cli  # noqa: E402
+
 CLI = sys.argv[1]
-failures = []
-checks = 0
+tally = Tally('references')
 
 
 def pelmorin(args, source, size):
-    run = subprocess.run([CLI, '--size', '%dx%d' % size, *args, source, '-'], capture_output=True, check=False)
-    if run.returncode != 0:
-        raise SystemExit('pelmorin-cli %s failed: %s' % (' '.join(args), run.stderr.decode()))
-    return run.stdout
+    return run_cli(CLI, '--size', '%dx%d' % size, *args, source, '-').stdout
 
 
 def expect(what, ours, theirs):
-    global checks
-    checks += 1
-    if ours != theirs:
-        failures.append('%s: pelmorin-cli gives %s..., the reference %s...' % (what, ours[:16].hex(), theirs[:16].hex()))
+    tally.check(ours == theirs, '%s: pelmorin-cli gives %s..., the reference %s...' % (what, ours[:16].hex(), theirs[:16].hex()))
 
 
 def picture(size, seed):
@@ -111,10 +107,7 @@ def main():
             expect('rgb444 (pixman x4r4g4b4) ' + name, pelmorin(['-f', 'rgb444'], source, size), pixman_convert(image, 16, 4, 4, 4))
             expect('rgb888 (Pillow RGB) ' + name, pelmorin(['-f', 'rgb888'], source, size), image.tobytes())
 
-    for failure in failures:
-        print('references: ' + failure, file=sys.stderr)
-    print('references: %d comparisons with Pillow, netpbm and pixman, %d differ' % (checks, len(failures)))
-    return 1 if failures else 0
+    return tally.report()
 
 
 sys.exit(main())

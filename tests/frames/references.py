@@ -17,10 +17,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from tally import Tally, run_cli  # noqa: E402
+
 CLI = sys.argv[1]
 MAGICK = '/usr/bin/convert'
-failures = []
-checks = 0
+tally = Tally('frames references')
 
 
 def lzw(indices):
@@ -91,10 +93,7 @@ def reference(path, width, height):
 
 
 def pelmorin(path, size, fmt, extra=()):
-    run = subprocess.run([CLI, '--frames', '--size', '%dx%d' % size, '-f', fmt, *extra, path, '-'], capture_output=True, check=False)
-    if run.returncode != 0:
-        raise SystemExit('pelmorin-cli --frames -f %s %s failed: %s' % (fmt, path, run.stderr.decode()))
-    return run.stdout
+    return run_cli(CLI, '--frames', '--size', '%dx%d' % size, '-f', fmt, *extra, path, '-').stdout
 
 
 def delays_of(path, size):
@@ -107,14 +106,10 @@ def delays_of(path, size):
 
 
 def expect(what, ok, detail=''):
-    global checks
-    checks += 1
-    if not ok:
-        failures.append('%s %s' % (what, detail))
+    tally.check(ok, '%s %s' % (what, detail))
 
 
 def compare(name, data, width, height, palette, background):
-    global checks
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, name + '.gif')
         with open(path, 'wb') as out:
@@ -181,10 +176,7 @@ def main():
     for name, frames in cases.items():
         compare(name, gif(W, H, palette, 17, frames), W, H, palette, 17)
 
-    print('%d checks, %d failed' % (checks, len(failures)))
-    for failure in failures:
-        print('  ' + failure)
-    return 1 if failures else 0
+    return tally.report()
 
 
 sys.exit(main())

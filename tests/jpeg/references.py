@@ -19,21 +19,16 @@ import tempfile
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from tally import Tally  # noqa: E402
+
 CLI = sys.argv[1]
 MAGICK = '/usr/bin/convert'
 SIZE = (45, 23)  # partial 16 x 16 blocks on both edges
 EXIF = b'Exif\0\0' + b'MM\0\x2a\0\0\0\x08' + b'\0\0' + b'\0\0\0\0'  # a TIFF header, an empty directory
 ADOBE_YCC = b'Adobe\0\x64\0\0\0\0\x01'  # version 100, transform 1: YCbCr
-failures = []
-checks = 0
-
-
-def check(condition, what):
-    global checks
-    checks += 1
-    if not condition:
-        failures.append(what)
-    return condition
+tally = Tally('jpeg references')
+check = tally.check
 
 
 def picture():
@@ -142,15 +137,12 @@ def main():
             ours = convert(path, '-f', 'rgb888')
             if ours is not None and not check(ours == rgb, '%s: rgb888 differs from Pillow\'s pixels' % name):
                 wrong = sum(a != b for a, b in zip(ours, rgb))
-                failures[-1] += ' (%d of %d bytes, most by %d)' % (wrong, len(rgb), max(abs(a - b) for a, b in zip(ours, rgb)))
+                tally.add_to_last(' (%d of %d bytes, most by %d)' % (wrong, len(rgb), max(abs(a - b) for a, b in zip(ours, rgb))))
             for fmt, args in (('16', []), ('18', ['-f', '18'])):
                 ours = convert(path, *args)
                 if ours is not None:
                     check(ours == words(rgb, fmt), '%s: the %s-bit file differs from the words of Pillow\'s pixels' % (name, fmt))
-    for failure in failures:
-        print('FAIL', failure)
-    print('%d checks, %d failed' % (checks, len(failures)))
-    return 1 if failures else 0
+    return tally.report()
 
 
 if __name__ == '__main__':
