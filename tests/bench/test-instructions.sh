@@ -7,8 +7,7 @@
 # build is refused rather than compared.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 doc=$root/docs/performance.md
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -11,13 +11,10 @@
 # microcontrollers (clang: Cortex-M, RISC-V, MSP430, AVR).
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 decoder=$root/convert/emit/decoder
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+make_work
 passes=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
 warnings=(-Wall -Wextra -Werror -pedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual)

@@ -4,13 +4,8 @@
 # not know stops the configuration with the list.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
+make_work
 
 # The names --help lists under --format, as they appear at the start of their lines.
 mapfile -t formats < <("$cli" --help | sed -n '/^  -f, --format FORMAT/,/^  --/p' | sed -n 's/^ *\([0-9a-z]\+\)  .*/\1/p')

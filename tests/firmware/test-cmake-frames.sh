@@ -5,14 +5,9 @@
 # stops the configuration with its message.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 stub=$root/tests/lvgl/stub
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+make_work
 
 mkdir -p "$work/project"
 # Four frames of 24 x 12, shown 100, 200, 0 and 70 ms, the later ones holding only what changed.

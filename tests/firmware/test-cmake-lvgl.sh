@@ -6,16 +6,11 @@
 # configuration with their message.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 stub=$root/tests/lvgl/stub
 # A space in the paths, as users' trees have: the commands must quote them.
-work=$(mktemp -d "${TMPDIR:-/tmp}/pelmorin lvgl.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
+make_work "${TMPDIR:-/tmp}/pelmorin lvgl.XXXXXX"
 built=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 [[ -f $stub/lvgl.h && -f $stub/CMakeLists.txt ]] || { echo "no LVGL stand-in in $stub" >&2; exit 1; }
 

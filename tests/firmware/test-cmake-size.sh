@@ -4,13 +4,8 @@
 # refused at build time; a SIZE that is no size, or a size given twice, stops the configuration.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
+make_work
 
 mkdir -p "$work/project"
 # Icons of two sizes: the test card drawn at each, as PNG.

@@ -5,19 +5,15 @@
 # runs that program under wine when wine is installed).
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 tree=$(dirname "$bin")
-cli=$bin/pelmorin-cli
 toolchain=$root/cmake/mingw-w64.cmake
 wine_run=${PELMORIN_WINE_RUN:-$root/scripts/wine-run.sh}
 # A space in every path the builds see: the commands and depfiles must quote and escape them.
-work=$(mktemp -d "${TMPDIR:-/tmp}/pelmorin firmware.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work "${TMPDIR:-/tmp}/pelmorin firmware.XXXXXX"
 example="$work/firmware example"
 prefix="$work/pre fix"
 log=$work/converter.log
-failures=0
 
 fail() { echo "FAIL [$scenario]: $*" >&2; failures=$((failures + 1)); }
 say() { printf '\n== %s\n' "$*"; }

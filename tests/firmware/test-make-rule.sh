@@ -4,12 +4,9 @@
 # source changes.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
+make_work
 export PATH="$bin:$PATH"
-failures=0
 fail() { echo "FAIL [$step]: $*" >&2; failures=$((failures + 1)); }
 
 # Runs a build tool in $work/DIR quietly; its output is in $work/out.

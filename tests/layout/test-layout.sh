@@ -3,7 +3,7 @@
 # header count as one, and none uses, directly or not, a file that uses it), and the dialog's
 # route included only by the dialog (its room, app/) and the tests that check it.
 set -euo pipefail
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 cd "$root"
 
 failed=0

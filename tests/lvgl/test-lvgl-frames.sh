@@ -7,15 +7,10 @@
 # writes for that frame, and the delays are the GIF's.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 stub=$root/tests/lvgl/stub
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+make_work
 passes=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # Three frames that Pillow optimises to the rectangles that change, shown 50, 0 and 1200 ms.
 /usr/bin/python3 - "$work/anim.gif" <<'PY' || { echo "FAIL: Pillow" >&2; exit 1; }

@@ -6,15 +6,10 @@
 # TRUE_COLOR sources refuse to build for another colour depth or 16-bit swap.
 set -uo pipefail
 
-root=${PELMORIN_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
-bin=${PELMORIN_LINUX_BIN:-$root/build/linux/bin}
-cli=$bin/pelmorin-cli
+source "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 stub=$root/tests/lvgl/stub
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+make_work
 passes=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
 # An odd width, so rows end inside a byte or a word, and every kind of alpha.
