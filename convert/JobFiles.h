@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/core/Outcome.h"
-#include "convert/emit/CArray.h"
+#include "convert/emit/TextSink.h"
 
 #include "framework/ReplacingFile.h"
 #include "imaging/ImageSource.h"

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "convert/JobFiles.h"
+#include "convert/core/Limits.h"
 #include "convert/core/Outcome.h"
+#include "convert/pixels/Compress.h"
 #include "convert/pixels/Format.h"
 #include "convert/panel/PanelFit.h"
 #include "convert/pixels/Lvgl.h"

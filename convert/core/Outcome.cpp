@@ -1,5 +1,6 @@
 // The outcome table: each outcome's text, word for word as users and scripts know it.
 #include "convert/core/Outcome.h"
+#include "convert/core/Limits.h"
 
 #include <string>
 

@@ -30,13 +30,6 @@ enum class Outcome {
     AnimationTooLarge,
 };
 
-// Standard input is read whole before it is decoded: this bound, with the largest decode's own
-// memory, keeps a run within about 100 MB.
-constexpr std::size_t kMaxStandardInputBytes = 16u * 1024u * 1024u;
-
-// An animation is held whole, so all its frames together keep to one image's pixel limit.
-constexpr std::uint64_t kMaxAnimationPixels = 16u * 1024u * 1024u;
-
 // The user's text for an outcome; for WrongDimensions it names the size asked for (height x width).
 CString OutcomeMessage(Outcome outcome, const Geometry& geometry = Geometry());
 // Warning icon, or information for Success.

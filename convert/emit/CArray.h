@@ -1,6 +1,7 @@
 // C source output: a target's words as a const array to build into firmware.
 #pragma once
 
+#include "convert/emit/TextSink.h"
 #include "convert/pixels/Compress.h"
 #include "convert/pixels/RawWords.h"
 
@@ -62,9 +63,6 @@ std::string DelayValues(const std::vector<std::uint32_t>& delaysMs);
 
 // Printable ASCII without the characters that could end a comment or form a trigraph.
 std::string CommentSafe(const std::string& text);
-
-// Where C text goes as it is made, piece by piece in order; false stops the writing.
-using TextSink = std::function<bool(const char* text, std::size_t size)>;
 
 // Bytes as C initialisers, " 0x12," sixteen a line, each line started on a new one, appended to
 // `text`; whenever `text` holds a piece's worth it goes to the sink, so no large text is held

@@ -1,5 +1,6 @@
 // LoadSource: detection and decoding from one open source, then the size check.
 #include "convert/load/Load.h"
+#include "convert/core/Limits.h"
 
 #include "convert/load/FileSource.h"
 #include "convert/load/SourceKind.h"

@@ -1,9 +1,10 @@
-// A target's packed words in memory, and their bytes in the raw file in either byte order.
+// A target's packed words and their bytes in the raw file in either byte order.
 #pragma once
 
 #include "convert/core/Geometry.h"
 #include "convert/panel/PanelFit.h"
 #include "convert/pixels/Format.h"
+#include "convert/pixels/PackedImage.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,24 +13,6 @@ class ImageBuffer;
 
 // Little-endian is the raw file's own order; big-endian suits displays fed high byte first.
 enum class ByteOrder { Little, Big };
-
-struct PackedImage {
-    PixelFormat format = PixelFormat::Rgb565;
-    Geometry geometry; // as written: turned, when the panel fit turns the picture
-    PanelFit panel;    // how the words are laid out
-    // One value per pixel (its colour word or grey level, with its alpha above the colour where
-    // the format has one), in the file's order: rows in panel.rows order (bottom row first by
-    // default), each row left to right.
-    std::vector<std::uint32_t> words;
-
-    WordLayout Layout() const { return panel.LayoutOf(format); }
-};
-
-// An animation's frames, packed alike (the same format, size and panel), each shown for its delay.
-struct PackedAnimation {
-    std::vector<PackedImage> frames;
-    std::vector<std::uint32_t> delaysMs; // one a frame
-};
 
 // How a file of a format lays out its rows: `rows` rows (pages of 8 with --pages) of `stride`
 // bytes each, padding included; the planes' alpha plane follows with rows of stride / 2.
