@@ -1,5 +1,6 @@
 // Option table, help text and parsing of pelmorin-cli's arguments.
 #include "CommandLine.h"
+#include "convert/Resolve.h"
 
 #include "convert/emit/DepFile.h"
 
@@ -546,12 +547,11 @@ std::string CheckFilesWritten(const CommandLine& line)
     return std::string();
 }
 
-// The format's own row order and bit order where none was asked for, and the options that mean
-// nothing with the format asked for.
-std::string CheckFormatOptions(CommandLine& line)
+// The options that mean nothing with the format asked for.
+std::string CheckFormatOptions(const CommandLine& line)
 {
-    PipelineOptions& options = line.options;
-    PanelFit& panel = options.panel;
+    const PipelineOptions& options = line.options;
+    const PanelFit& panel = options.panel;
     const FormatRow& row = FormatOf(options.format);
     const std::string format = std::string("-f ") + row.name;
     const bool packed = row.kind == FormatKind::PackedBits;
@@ -590,23 +590,14 @@ std::string CheckFormatOptions(CommandLine& line)
             return "--big-endian is LV_COLOR_16_SWAP, for --lvgl 8 with rgb565 or argb8565: not " + format;
         if (options.lvgl == LvglVersion::V8 && panel.rowAlign > 1)
             return "--lvgl 8 images have no stride: not with --row-align";
-        // LVGL's 24-bit pixels are bytes B, G, R.
-        if (options.format == PixelFormat::Rgb888)
-            panel.bgr = true;
     }
-    panel.rows = line.topDownGiven || panel.pages ? RowOrder::TopDown
-               : line.bottomUpGiven               ? RowOrder::BottomUp
-               : row.named                        ? RowOrder::TopDown
-                                                  : RowOrder::BottomUp;
-    if (!line.bitOrderGiven)
-        panel.bitOrder = panel.pages ? BitOrder::LsbFirst : BitOrder::MsbFirst;
     return std::string();
 }
 
 // What --frames and --frame-count take.
-std::string CheckFrameOptions(CommandLine& line)
+std::string CheckFrameOptions(const CommandLine& line)
 {
-    PipelineOptions& options = line.options;
+    const PipelineOptions& options = line.options;
     if (line.frameCountGiven && !(options.frames && options.fromRaw))
         return "--frame-count N reads N frames back: use it with --frames and --from-raw";
     if (!options.frames)
@@ -621,7 +612,6 @@ std::string CheckFrameOptions(CommandLine& line)
     // One binary LVGL image is one frame.
     if (options.lvgl != LvglVersion::None && options.targetKind == TargetKind::Raw && line.outDir.empty() && !options.fromRaw)
         return "an LVGL binary image holds one frame: with --frames use --out-dir (a file a frame) or --c-array";
-    options.filePerFrame = options.targetKind == TargetKind::Raw && !line.outDir.empty();
     return std::string();
 }
 
@@ -779,7 +769,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
             problem = "--write-decoder DIR writes the decoder alone: no SOURCE or TARGET";
         return problem.empty();
     }
-    return CheckCombination(line, paths, problem);
+    if (!CheckCombination(line, paths, problem))
+        return false;
+    ResolveDefaults(line.options, {line.topDownGiven, line.bottomUpGiven, line.bitOrderGiven, !line.outDir.empty()});
+    return true;
 }
 
 std::string HelpText()
