@@ -50,14 +50,15 @@ std::vector<std::string> Temporaries(const std::string& folder)
 struct Child {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     bool asNobody = false;
-    int stdoutFd = -1; // where its standard output goes; -1: /dev/null
+    int stdoutFd = -1;   // where its standard output goes; -1: /dev/null
+    std::string program; // empty: CliPath()
 };
 
 constexpr uid_t kNobody = 65534;
 
 pid_t Spawn(const Args& args, const std::string& workDir, const Child& how, const std::string& errPath)
 {
-    const std::string program = CliPath();
+    const std::string program = how.program.empty() ? CliPath() : how.program;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -387,8 +388,15 @@ TEST(WholeOrNothing, PermissionsAreKeptAndRespected)
     ASSERT_TRUE(scene.Write("writable.raw", kOld));
     ASSERT_TRUE(giveAway("writable.raw"));
     ASSERT_EQ(chmod(scene.Path("writable.raw").c_str(), 0644), 0);
+    // The tool itself, where another user can run it: the build may lie in a folder closed to
+    // them (/root). It is linked statically, so a copy runs anywhere.
+    TempDir tools;
     Child other;
     other.asNobody = true;
+    other.program = tools.File("pelmorin-cli");
+    ASSERT_TRUE(WriteBytes(other.program, ReadBytes(CliPath())));
+    ASSERT_EQ(chmod(other.program.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(tools.Path().c_str(), 0755), 0);
     if (!root) {
         ASSERT_EQ(chmod(scene.Folder().c_str(), 0555), 0);
     }
