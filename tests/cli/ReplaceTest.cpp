@@ -389,7 +389,7 @@ TEST(WholeOrNothing, PermissionsAreKeptAndRespected)
     ASSERT_TRUE(giveAway("writable.raw"));
     ASSERT_EQ(chmod(scene.Path("writable.raw").c_str(), 0644), 0);
     // The tool itself, where another user can run it: the build may lie in a folder closed to
-    // them (/root). It is linked statically, so a copy runs anywhere.
+    // them (/root). A copy runs from anywhere: it needs no library but the system's.
     TempDir tools;
     Child other;
     other.asNobody = true;
