@@ -31,15 +31,8 @@ int RunSingle(const CommandLine& line, std::FILE* errors, const StandardStreams&
 // converted. A progress line is drawn on `errors` only when it is a terminal.
 int RunBatch(const CommandLine& line, std::FILE* errors);
 
-// The whole of a pelmorin-cli run on the arguments after the program name: a usage error, the
-// help or version on streams.out, or the jobs; the exit status.
-int RunCommandLine(const std::vector<std::string>& args, const StandardStreams& streams, std::FILE* errors);
-
-// A usage error as the tool shows it: the problem, the usage, where to find more; ends in a line break.
-std::string UsageErrorText(const std::string& problem);
-
-// What the tool says on standard output for --help or --version (not for a conversion).
-std::string SpokenText(const CommandLine& line);
+// `name` in `folder`, joined with the system's separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 // Columns a UTF-8 text takes on a terminal (wide East Asian characters take two).
 std::size_t DisplayColumns(const std::string& text);

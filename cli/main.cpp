@@ -1,5 +1,5 @@
 // pelmorin-cli: converts images to a small display's raw pixel files, for build pipelines and scripts.
-#include "Batch.h"
+#include "Run.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // line's parser and single run, over files kept in memory.
 #include "Job.h"
 
-#include "cli/Batch.h"
+#include "cli/Run.h"
 #include "cli/CommandLine.h"
 #include "convert/JobFiles.h"
 #include "convert/emit/TargetName.h"

@@ -7,7 +7,7 @@
 #include "Fixtures.h"
 #include "Scene.h"
 
-#include "cli/Batch.h"
+#include "cli/Run.h"
 #include "convert/emit/DecoderFiles.h"
 #include "framework/Endian.h"
 

@@ -7,7 +7,7 @@
 #include "Process.h"
 #include "Scene.h"
 
-#include "cli/Batch.h"
+#include "cli/Run.h"
 #include "convert/emit/DepFile.h"
 
 #include <gtest/gtest.h>

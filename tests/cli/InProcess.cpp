@@ -1,6 +1,6 @@
 #include "InProcess.h"
 
-#include "cli/Batch.h"
+#include "cli/Run.h"
 
 #include <gtest/gtest.h>
 

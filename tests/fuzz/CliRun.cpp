@@ -3,7 +3,7 @@
 
 #include "Scratch.h"
 
-#include "cli/Batch.h"
+#include "cli/Run.h"
 
 #include <cstdio>
 #include <cstdlib>
