@@ -133,13 +133,22 @@ Started Start(const std::string& program, const std::vector<std::string>& args, 
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process = {};
-    const BOOL ok = CreateProcessW(Wide(program).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                   Wide(workDir).c_str(), &startup, &process);
+    // Under wine, starting a process has been seen to fail once in a few hundred on a loaded
+    // machine, the program untouched: that is no answer of the tool's, so it is tried again.
+    BOOL ok = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+        if (attempt > 0)
+            Sleep(200);
+        ok = CreateProcessW(Wide(program).c_str(), &wideLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                            Wide(workDir).c_str(), &startup, &process);
+        error = ok ? 0 : GetLastError();
+    }
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
     if (!ok)
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
     CloseHandle(process.hThread);
     started.process = process.hProcess;
 #else
