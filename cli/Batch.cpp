@@ -106,7 +106,6 @@ std::string SameFileMessage(const SameFile& same)
     return JobMessageInContext(result, Geometry());
 }
 
-
 // Two targets are the same file when their names match as the file system compares them.
 std::string TargetKey(std::string path)
 {

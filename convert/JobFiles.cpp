@@ -3,7 +3,6 @@
 
 #include "convert/load/FileSource.h"
 
-
 #include <algorithm>
 #include <cerrno>
 

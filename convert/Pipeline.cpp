@@ -396,9 +396,11 @@ JobResult CommitJob(JobFiles& files, const PipelineOptions& options, const std::
     long osError = 0;
     if (files.Commit(path, osError))
         return {};
-    const Outcome outcome = !depfile.empty() && path == depfile               ? Outcome::DepFileNotCreated
-                          : !options.previewPath.empty() && path == options.previewPath ? Outcome::PreviewNotCreated
-                                                                                          : Outcome::TargetNotCreated;
+    Outcome outcome = Outcome::TargetNotCreated;
+    if (!depfile.empty() && path == depfile)
+        outcome = Outcome::DepFileNotCreated;
+    else if (!options.previewPath.empty() && path == options.previewPath)
+        outcome = Outcome::PreviewNotCreated;
     return WriteRefusal(outcome, path, osError);
 }
 

@@ -396,7 +396,6 @@ bool CReplacingFile::Commit(long& osError)
     return true;
 }
 
-
 bool ReplacedFiles::Write(const std::string& path, const std::function<void(CFile&)>& write, long& osError)
 {
     auto file = std::make_unique<CReplacingFile>();
@@ -414,29 +413,13 @@ bool ReplacedFiles::Write(const std::string& path, const std::function<void(CFil
 bool ReplacedFiles::Commit(std::string& failedPath, long& osError)
 {
     osError = 0;
-    for (std::size_t i = 0; i < m_files.size(); ++i) {
-        if (!m_files[i]->Commit(osError)) {
-            failedPath = m_files[i]->GetFilePath().GetString();
-            m_files.clear();
-            return false;
+    bool committed = true;
+    for (const auto& file : m_files)
+        if (!file->Commit(osError)) {
+            failedPath = file->GetFilePath().GetString();
+            committed = false;
+            break;
         }
-    }
-    m_files.clear();
-    return true;
-}
-
-bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError)
-{
-    if (size > static_cast<unsigned>(-1))
-        return false; // more than one write can take; never asked for
-    ReplacedFiles files;
-    long error = 0;
-    std::string failed;
-    const bool written = files.Write(path ? path : "", [&](CFile& file) {
-        if (size != 0)
-            file.Write(data, static_cast<unsigned>(size));
-    }, error) && files.Commit(failed, error);
-    if (osError)
-        *osError = error;
-    return written;
+    m_files.clear(); // the files after a failure are removed as they were never put in place
+    return committed;
 }

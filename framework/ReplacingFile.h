@@ -4,7 +4,6 @@
 
 #include "File.h"
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +65,3 @@ public:
 private:
     std::vector<std::unique_ptr<CReplacingFile>> m_files;
 };
-
-// Replaces the file at `path` with `size` bytes, whole or not at all; false when it cannot be
-// written, with the system's error number in *osError when asked. Write errors throw as CFile's do.
-bool WriteWholeFile(const char* path, const void* data, std::size_t size, long* osError = nullptr);

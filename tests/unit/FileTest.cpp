@@ -40,7 +40,19 @@ TEST(CFile, CreateTruncatesAnExistingFile)
     EXPECT_EQ(ReadBytes(path), (Bytes{'a', 'b', 'c'}));
 }
 
-TEST(WriteWholeFile, LeavesExactlyTheBytesWhateverWasThere)
+// `path` replaced by these bytes through a set of one file, as a job writes it.
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
+{
+    ReplacedFiles files;
+    long osError = 0;
+    std::string failed;
+    return files.Write(path, [&](CFile& file) {
+        if (size != 0)
+            file.Write(data, static_cast<unsigned>(size));
+    }, osError) && files.Commit(failed, osError);
+}
+
+TEST(ReplacedFiles, LeaveExactlyTheBytesWhateverWasThere)
 {
     TempDir dir;
     const Bytes bytes = {1, 2, 3, 4, 5, 6};
@@ -51,13 +63,13 @@ TEST(WriteWholeFile, LeavesExactlyTheBytesWhateverWasThere)
         const std::string path = dir.File("out" + std::to_string(i) + ".bin");
         if (before[i] != 0)
             WriteBytes(path, Bytes(before[i], 0xEE));
-        ASSERT_TRUE(WriteWholeFile(path.c_str(), bytes.data(), bytes.size()));
+        ASSERT_TRUE(WriteWholeFile(path, bytes.data(), bytes.size()));
         EXPECT_EQ(ReadBytes(path), bytes);
-        ASSERT_TRUE(WriteWholeFile(path.c_str(), nullptr, 0));
+        ASSERT_TRUE(WriteWholeFile(path, nullptr, 0));
         EXPECT_TRUE(ReadBytes(path).empty());
     }
-    EXPECT_FALSE(WriteWholeFile(dir.File("missing/out.bin").c_str(), bytes.data(), bytes.size()));
-    EXPECT_FALSE(WriteWholeFile(dir.Path().string().c_str(), bytes.data(), bytes.size()));
+    EXPECT_FALSE(WriteWholeFile(dir.File("missing/out.bin"), bytes.data(), bytes.size()));
+    EXPECT_FALSE(WriteWholeFile(dir.Path().string(), bytes.data(), bytes.size()));
 }
 
 TEST(CFile, ASecondOpenFailsWhileTheFileIsHeldAndWorksOnceReleased)
